@@ -1,0 +1,49 @@
+# The front door: each target names a common task and drives CMake.
+#   make check   build and run the whole test suite, on x86-64 and on PowerPC
+#   make demo    build the library (the command-line demo comes later)
+BUILD     ?= build
+PPC_BUILD ?= build-ppc
+JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE     ?= cmake
+CTEST     ?= ctest
+
+.PHONY: all build demo check check-native check-ppc clean
+
+all: build
+
+build:
+	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	$(CMAKE) --build $(BUILD) -j $(JOBS)
+
+demo: build
+	@echo "libvorn is built: $(BUILD)/lib/libvorn/libvorn.so and libvorn.a."
+	@echo "There is no command-line demo yet."
+
+check: check-native check-ppc
+
+check-native: build
+	@echo "== test suite: x86-64 (native) =="
+	cd $(BUILD) && $(CTEST) --output-on-failure -j $(JOBS)
+
+# The target tests need Debian's cross compiler, qemu-user and GoogleTest's
+# sources.  Without them this says what to install; under CI it fails, so a
+# green CI always means the PowerPC suite ran.
+check-ppc:
+	@missing=""; \
+	command -v powerpc-linux-gnu-g++ >/dev/null 2>&1 || missing="$$missing g++-powerpc-linux-gnu"; \
+	command -v qemu-ppc >/dev/null 2>&1 || missing="$$missing qemu-user"; \
+	[ -f /usr/src/googletest/CMakeLists.txt ] || missing="$$missing googletest"; \
+	if [ -n "$$missing" ]; then \
+		echo "The PowerPC suite needs these Debian packages: apt-get install$$missing"; \
+		if [ "$$CI" = true ]; then echo "CI=true: failing rather than skipping it."; exit 1; fi; \
+		echo "Skipping the PowerPC suite."; exit 0; \
+	fi; \
+	set -e; \
+	$(CMAKE) -S . -B $(PPC_BUILD) -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/powerpc-linux-gnu.cmake; \
+	$(CMAKE) --build $(PPC_BUILD) -j $(JOBS); \
+	echo "== test suite: 32-bit big-endian PowerPC (under qemu-ppc) =="; \
+	cd $(PPC_BUILD) && $(CTEST) --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD) $(PPC_BUILD)
