@@ -1,8 +1,17 @@
 #include "strnvisx.h"
 
+#include <stdint.h>
+
 namespace {
 
 using byte = unsigned char;
+
+// A word is a general register: 8 bytes on x86-64, 4 on 32-bit PowerPC.
+using word = size_t;
+constexpr size_t W = sizeof(word);
+constexpr word ones = ~word{0} / 0xff; // 0x01 in every byte
+constexpr word highs = ones << 7;      // 0x80 in every byte
+constexpr word spaces = ones * 0x20;
 
 constexpr byte backslash = 0x5c;
 
@@ -11,7 +20,138 @@ inline bool is_pad(byte b) { return (b & 0xdfu) == 0 || b == 0xff; }
 
 inline bool needs_octal(byte b) { return b < 0x20 || b > 0x7f; }
 
-inline byte octal_digit(unsigned v) { return static_cast<byte>('0' + (v & 7u)); }
+// Callers load a word only when all of its bytes lie in the source, so the
+// load never touches a byte outside src[0..slen), not even one in the same
+// page.  __builtin_memcpy of a constant size is a single unaligned access.
+inline word load_word(const byte *p)
+{
+	word w;
+	__builtin_memcpy(&w, p, W);
+	return w;
+}
+
+inline void store_word(byte *p, word w) { __builtin_memcpy(p, &w, W); }
+
+// Whether every byte of w is a pad byte.  m copies each byte's top bit into
+// the whole byte; a pad byte then is one equal to m (0xff), or one that
+// differs from m (0x00) in the space bit at most.  Each byte is tested on its
+// own, with no carry between bytes.
+inline bool word_all_pad(word w)
+{
+	const word top = w & highs;
+	const word m = top | (top - (top >> 7));
+	return ((w ^ m) & (m | ~spaces)) == 0;
+}
+
+// The same for four words.  Blank space mostly comes in runs of one kind, so
+// two cheap tests settle most groups: only NULs and spaces, or only 0xff.
+inline bool words_all_pad(word a, word b, word c, word e)
+{
+	if (((a | b | c | e) & ~spaces) == 0 || (a & b & c & e) == ~word{0})
+		return true;
+	return word_all_pad(a) && word_all_pad(b) && word_all_pad(c) && word_all_pad(e);
+}
+
+// The number of bytes, a multiple of W, that whole words of pad take up at the
+// start of s[0..n).
+inline size_t leading_pad_words(const byte *s, size_t n)
+{
+	size_t i = 0;
+	while (n - i >= 4 * W && words_all_pad(load_word(s + i), load_word(s + i + W),
+						load_word(s + i + 2 * W), load_word(s + i + 3 * W)))
+		i += 4 * W;
+	while (n - i >= W && word_all_pad(load_word(s + i)))
+		i += W;
+	return i;
+}
+
+// Nonzero top bits when some byte of w needs more than a copy: a backslash
+// always, and under octal any byte below 0x20 or above 0x7f.  Subtracting 1
+// from each byte of w ^ "\\\\..." (or 0x20 from each byte of w) sets a byte's
+// top bit when the byte was a backslash (was below 0x20).  The lowest such
+// byte gets no borrow from below, so when one exists a top bit is set: the
+// answer is never "no" for a word that holds such a byte.  Borrows may mark
+// bytes above it too, so the answer only tells that one exists, not which;
+// the byte path finds it, and that keeps this right in either byte order.
+// The top bits are left unmasked so that a caller can merge several words.
+template <bool Octal> inline word escape_marks(word w)
+{
+	const word bs = w ^ (ones * backslash);
+	if (!Octal)
+		return (bs - ones) & ~bs;
+	// A byte above 0x7f marks itself through w; with none, no byte of bs has
+	// its top bit set, so the backslash test needs no mask.
+	return (w - spaces) | (bs - ones) | w;
+}
+
+template <bool Octal> inline bool word_needs_escape(word w)
+{
+	return (escape_marks<Octal>(w) & highs) != 0;
+}
+
+inline bool word_needs_escape(word w, bool octal)
+{
+	return octal ? word_needs_escape<true>(w) : word_needs_escape<false>(w);
+}
+
+// Copies whole words of s to d while they need no escape, up to limit bytes,
+// a multiple of W.  Returns the number of bytes copied.
+template <bool Octal> inline size_t copy_plain_words(byte *d, const byte *s, size_t limit)
+{
+	size_t i = 0;
+	while (i != limit && !word_needs_escape<Octal>(load_word(s + i))) {
+		store_word(d + i, load_word(s + i));
+		i += W;
+		// A plain word is likely followed by more: four at a time, one
+		// branch for the four.
+		for (; limit - i >= 4 * W; i += 4 * W) {
+			const word a = load_word(s + i), b = load_word(s + i + W);
+			const word c = load_word(s + i + 2 * W), e = load_word(s + i + 3 * W);
+			if (((escape_marks<Octal>(a) | escape_marks<Octal>(b) | escape_marks<Octal>(c) |
+			      escape_marks<Octal>(e)) & highs) != 0)
+				break;
+			store_word(d + i, a);
+			store_word(d + i + W, b);
+			store_word(d + i + 2 * W, c);
+			store_word(d + i + 3 * W, e);
+		}
+	}
+	return i;
+}
+
+// Writes the unit of b at d as one 4-byte store and returns its length, 1, 2
+// or 4; the bytes past the unit are left for later writes to cover.  Units
+// are built with their first byte lowest.  An octal escape spreads the three
+// 3-bit groups of b into bytes 1 to 3 with one multiply (the shifted copies do
+// not overlap, so nothing carries) and adds the backslash and the '0's; a copy
+// is b followed by a backslash, which makes a backslash's unit too.  Both are
+// computed and a mask picks one: on data that mixes the two, a branch would
+// be mispredicted half the time.
+inline size_t put_unit(byte *d, byte b, bool octal)
+{
+	// All ones when b is copied: 0x20..0x7f, as b - 0x20 wraps below 0x20.
+	const uint32_t copied =
+		octal ? 0u - static_cast<uint32_t>(static_cast<byte>(b - 0x20) < 0x60) : ~0u;
+	const uint32_t digits = ((b * 0x01002004u) & 0x07070300u) | 0x3030305cu;
+	const uint32_t copy = b + 0x5c00u;
+	uint32_t unit = digits ^ ((digits ^ copy) & copied);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+	unit = __builtin_bswap32(unit);
+#endif
+	__builtin_memcpy(d, &unit, 4);
+	return 4u + (copied & ((b == backslash) - 3u)); // 1 or 2 for a copy, else 4
+}
+
+// Writes the units of the W bytes at s from d; returns the new write position.
+// Each unit writes four bytes, so dst must have room for 4 * W + 3 more bytes,
+// and what the last units write past their ends must be covered later.
+template <bool Octal> inline byte *put_word_units(byte *d, const byte *s)
+{
+#pragma GCC unroll 8
+	for (size_t i = 0; i < W; ++i)
+		d += put_unit(d, s[i], Octal);
+	return d;
+}
 
 } // namespace
 
@@ -25,46 +165,75 @@ extern "C" int strnvisx(char *dst, size_t dlen, const char *src, size_t slen, in
 	// as pointers, so a dlen as large as SIZE_MAX is just a large count.
 	byte *d = reinterpret_cast<byte *>(dst);
 	const byte *s = reinterpret_cast<const byte *>(src);
-	size_t n = slen;     // source bytes still to encode, from s on
-	size_t room = dlen;  // bytes of dst not yet written, from d on
+	size_t n = slen;    // source bytes still to encode, from s on
+	size_t room = dlen; // bytes of dst not yet written, from d on
 	const bool octal = (flags & STRNVISX_OCTAL) != 0;
 
 	if (flags & STRNVISX_TRIM) {
+		const size_t lead = leading_pad_words(s, n);
+		s += lead;
+		n -= lead;
 		while (n != 0 && is_pad(s[0])) {
 			++s;
 			--n;
 		}
-		// s[0] is not a pad byte now (or n is 0), so this stops at s[0].
+		// s[0] is not a pad byte now (or n is 0), so both scans stop at s[0].
+		while (n >= W && word_all_pad(load_word(s + n - W)))
+			n -= W;
 		while (n != 0 && is_pad(s[n - 1]))
 			--n;
 	}
 
-	// A unit is begun only when all of it fits; the terminator is placed at
-	// out, after the pass.
-	for (; n != 0; ++s, --n) {
-		const byte b = s[0];
-		if (octal && needs_octal(b)) {
-			if (room < 4)
-				goto out;
-			d[0] = backslash;
-			d[1] = octal_digit(b >> 6u);
-			d[2] = octal_digit(b >> 3u);
-			d[3] = octal_digit(b);
-			d += 4;
-			room -= 4;
-		} else if (b == backslash) {
-			if (room < 2)
-				goto out;
-			d[0] = backslash;
-			d[1] = backslash;
-			d += 2;
-			room -= 2;
-		} else {
-			if (room == 0)
-				goto out;
-			*d++ = b;
-			--room;
+	// Far from both ends.  Plain words are copied whole; the units of any
+	// other word are written without a branch, four bytes each.  The bytes a
+	// short unit writes past its end are covered by the units after it: at
+	// least W more source bytes follow, and room holds their units in full.
+	while (n >= 2 * W && room >= 8 * W) {
+		if (!word_needs_escape(load_word(s), octal)) {
+			const size_t whole = (n < room ? n : room) / W * W;
+			const size_t copied = octal ? copy_plain_words<true>(d, s, whole)
+						    : copy_plain_words<false>(d, s, whole);
+			s += copied;
+			n -= copied;
+			d += copied;
+			room -= copied;
+			continue;
 		}
+		byte *const from = d;
+		d = octal ? put_word_units<true>(d, s) : put_word_units<false>(d, s);
+		room -= static_cast<size_t>(d - from);
+		s += W;
+		n -= W;
+	}
+
+	// Near either end nothing may be written past what the call leaves in
+	// dst: a plain word when source and room both hold one (a word that fills
+	// dst exactly is what single bytes would have written too), else one unit,
+	// and only when all of it fits.
+	while (n != 0) {
+		if (n >= W && room >= W && !word_needs_escape(load_word(s), octal)) {
+			store_word(d, load_word(s));
+			s += W;
+			n -= W;
+			d += W;
+			room -= W;
+			continue;
+		}
+		byte unit[4];
+		const size_t len = put_unit(unit, s[0], octal);
+		if (room < len)
+			goto out;
+		d[0] = unit[0];
+		if (len > 1)
+			d[1] = unit[1];
+		if (len > 2) {
+			d[2] = unit[2];
+			d[3] = unit[3];
+		}
+		d += len;
+		room -= len;
+		++s;
+		--n;
 	}
 
 out:

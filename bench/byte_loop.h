@@ -1,0 +1,11 @@
+// The baseline: the same encoding, one byte at a time, as most escaping
+// routines are written.  Built with the routine's own flags.
+#ifndef VORN_BENCH_BYTE_LOOP_H
+#define VORN_BENCH_BYTE_LOOP_H
+
+#include <stddef.h>
+
+extern "C" int byte_loop_strnvisx(char *dst, size_t dlen, const char *src, size_t slen,
+				  int flags);
+
+#endif

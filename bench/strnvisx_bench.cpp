@@ -1,0 +1,128 @@
+// strnvisx against a byte-at-a-time loop, memcpy and absl::CEscape, on the
+// same inputs in one run.  Prints, after Google Benchmark's own report, the
+// ratios of the medians per input.
+#include <benchmark/benchmark.h>
+
+#include <absl/strings/escaping.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "byte_loop.h"
+#include "inputs.h"
+#include "strnvisx.h"
+
+namespace {
+
+using vorn_bench::Input;
+
+using Escape = int (*)(char *, size_t, const char *, size_t, int);
+
+// Throughput is counted in source bytes, whatever each contender writes.
+void count_source_bytes(benchmark::State &state, const Input &in)
+{
+	state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(in.bytes.size()));
+}
+
+void run_escape(benchmark::State &state, const Input *p, Escape escape)
+{
+	const Input &in = *p;
+	std::vector<char> dst(in.dlen);
+	const auto *src = reinterpret_cast<const char *>(in.bytes.data());
+	for (auto _ : state) {
+		int r = escape(dst.data(), dst.size(), src, in.bytes.size(), in.flags);
+		benchmark::DoNotOptimize(r);
+		benchmark::ClobberMemory();
+	}
+	count_source_bytes(state, in);
+}
+
+void run_memcpy(benchmark::State &state, const Input *p)
+{
+	const Input &in = *p;
+	std::vector<char> dst(in.bytes.size() + 1);
+	for (auto _ : state) {
+		std::memcpy(dst.data(), in.bytes.data(), in.bytes.size());
+		benchmark::ClobberMemory();
+	}
+	count_source_bytes(state, in);
+}
+
+void run_cescape(benchmark::State &state, const Input *p)
+{
+	const Input &in = *p;
+	const absl::string_view src(reinterpret_cast<const char *>(in.bytes.data()),
+				    in.bytes.size());
+	for (auto _ : state) {
+		std::string out = absl::CEscape(src);
+		benchmark::DoNotOptimize(out.data());
+	}
+	count_source_bytes(state, in);
+}
+
+// Keeps the console report as it is, and notes the median time of each
+// benchmark (or its only time, without repetitions).
+class Medians : public benchmark::ConsoleReporter {
+public:
+	std::map<std::string, double> time; // "contender/input" -> ns per call
+
+	void ReportRuns(const std::vector<Run> &runs) override
+	{
+		ConsoleReporter::ReportRuns(runs);
+		for (const Run &run : runs) {
+			const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+			const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+			if (median || single)
+				time[run.run_name.function_name] = run.GetAdjustedRealTime();
+		}
+	}
+};
+
+void print_ratios(const std::vector<Input> &inputs, const Medians &m)
+{
+	auto ratio = [&](const std::string &other, const Input &in) {
+		const auto a = m.time.find("strnvisx/" + in.name), b = m.time.find(other + "/" + in.name);
+		if (a == m.time.end() || b == m.time.end() || a->second <= 0)
+			return std::string("-");
+		char s[32];
+		std::snprintf(s, sizeof s, "%.2fx", b->second / a->second);
+		return std::string(s);
+	};
+	std::printf("\nSpeed of strnvisx relative to each (median times; above 1x: strnvisx is faster)\n");
+	std::printf("%-42s %12s %12s %12s\n", "input", "/byte loop", "/memcpy", "/CEscape");
+	for (const Input &in : inputs)
+		std::printf("%-42s %12s %12s %12s\n", in.label.c_str(), ratio("byte_loop", in).c_str(),
+			    ratio("memcpy", in).c_str(), ratio("CEscape", in).c_str());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	const std::vector<Input> inputs = vorn_bench::inputs();
+	for (const Input &in : inputs) {
+		const std::string of = "/" + in.name;
+		benchmark::RegisterBenchmark(("strnvisx" + of).c_str(), run_escape, &in, &strnvisx);
+		benchmark::RegisterBenchmark(("byte_loop" + of).c_str(), run_escape, &in,
+					     &byte_loop_strnvisx);
+		benchmark::RegisterBenchmark(("memcpy" + of).c_str(), run_memcpy, &in);
+		benchmark::RegisterBenchmark(("CEscape" + of).c_str(), run_cescape, &in);
+	}
+
+	// Medians of several repetitions unless the command line says otherwise.
+	std::vector<char *> args(argv, argv + argc);
+	char reps[] = "--benchmark_repetitions=5", aggregates[] = "--benchmark_report_aggregates_only=true";
+	args.insert(args.begin() + 1, {reps, aggregates});
+	int n = static_cast<int>(args.size());
+	benchmark::Initialize(&n, args.data());
+	if (benchmark::ReportUnrecognizedArguments(n, args.data()))
+		return 1;
+	Medians reporter;
+	benchmark::RunSpecifiedBenchmarks(&reporter);
+	benchmark::Shutdown();
+	print_ratios(inputs, reporter);
+	return 0;
+}
