@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "byte_loop.h"
@@ -14,33 +15,40 @@ namespace {
 
 using Escape = int (*)(char *, size_t, const char *, size_t, int);
 
-// Median over repetitions of the time of one call, each repetition timing
-// enough calls to last a few milliseconds.
-double median_seconds(const vorn_bench::Input &in, Escape escape)
+// Time of one call, over enough calls to last a millisecond or so.
+double seconds_per_call(const vorn_bench::Input &in, Escape escape, std::vector<char> &dst)
 {
-	std::vector<char> dst(in.dlen);
 	const auto *src = reinterpret_cast<const char *>(in.bytes.data());
-	const size_t calls = std::max<size_t>(1, (size_t{1} << 22) / (in.bytes.size() + 64));
+	const size_t calls = std::max<size_t>(1, (size_t{1} << 20) / (in.bytes.size() + 64));
 	volatile int sink = 0;
-	std::vector<double> times;
-	for (int rep = 0; rep < 7; ++rep) {
-		const auto start = std::chrono::steady_clock::now();
-		for (size_t i = 0; i < calls; ++i)
-			sink = sink + escape(dst.data(), dst.size(), src, in.bytes.size(), in.flags);
-		const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-		times.push_back(took.count() / static_cast<double>(calls));
-	}
-	std::sort(times.begin(), times.end());
-	return times[times.size() / 2];
+	const auto start = std::chrono::steady_clock::now();
+	for (size_t i = 0; i < calls; ++i)
+		sink = sink + escape(dst.data(), dst.size(), src, in.bytes.size(), in.flags);
+	const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+	return took.count() / static_cast<double>(calls);
+}
+
+double median(std::vector<double> v)
+{
+	std::sort(v.begin(), v.end());
+	return v[v.size() / 2];
 }
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+	const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
 	std::printf("%-42s %12s\n", "input", "/byte loop");
-	for (const vorn_bench::Input &in : vorn_bench::inputs())
-		std::printf("%-42s %11.2fx\n", in.label.c_str(),
-			    median_seconds(in, &byte_loop_strnvisx) / median_seconds(in, &strnvisx));
+	for (const vorn_bench::Input &in : vorn_bench::inputs()) {
+		std::vector<char> dst(in.dlen);
+		std::vector<double> ours, theirs;
+		// The two alternate, so that a slow spell of the machine hits both.
+		for (int rep = 0; rep < repetitions; ++rep) {
+			theirs.push_back(seconds_per_call(in, &byte_loop_strnvisx, dst));
+			ours.push_back(seconds_per_call(in, &strnvisx, dst));
+		}
+		std::printf("%-42s %11.2fx\n", in.label.c_str(), median(theirs) / median(ours));
+	}
 	return 0;
 }

@@ -27,6 +27,21 @@ std::vector<Bytes> sources()
 	const char text[] = "The quick brown fox\\jumps over\tthe lazy dog. 0123456789";
 	for (size_t len = 1; len < sizeof text; ++len)
 		all.emplace_back(text, text + len);
+	// Whole words and one byte more or less, in which the word path reads and
+	// writes right up to the edge: plain, ending in an escape, pad only, and
+	// text between pad.
+	constexpr size_t W = sizeof(size_t);
+	const unsigned char pads[] = {0x00, 0x20, 0xff};
+	for (size_t words = 1; words <= 12; ++words)
+		for (size_t len : {words * W - 1, words * W, words * W + 1}) {
+			Bytes plain(len, 'x'), escaped(len, 'y'), pad(len, 0), framed(len, 'z');
+			escaped.back() = 0x01;
+			for (size_t i = 0; i < len; ++i)
+				pad[i] = pads[i % 3];
+			for (size_t i = 0; i < len && i < W + 1; ++i)
+				framed[i] = framed[len - 1 - i] = i % 2 ? 0x20 : 0xff;
+			all.insert(all.end(), {plain, escaped, pad, framed});
+		}
 	return all;
 }
 

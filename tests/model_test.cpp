@@ -141,4 +141,91 @@ TEST(Random, EveryAlignment)
 	}
 }
 
+// A word is the routine's unit of work: 8 bytes on 64-bit targets, 4 on 32-bit.
+constexpr size_t W = sizeof(size_t);
+
+// A plain run long enough for whole words, with one special byte at p and
+// another at q, so that the word path meets them at every place in a word.
+Bytes plain_with_specials(size_t len, size_t p, size_t q, unsigned char special)
+{
+	Bytes b(len);
+	for (size_t i = 0; i < len; ++i)
+		b[i] = static_cast<unsigned char>('a' + i % 26);
+	b[p] = special;
+	b[q] = special;
+	return b;
+}
+
+// Where the routine moves between copying whole words and writing units,
+// against the model: a special byte at each position within a word, near the
+// start and near the end, with every alignment of source and destination,
+// and capacities that end inside a word, at its edge and around the special
+// byte's unit.
+TEST(WordPath, SpecialBytesAtEveryPositionInAWord)
+{
+	const unsigned char specials[] = {0x5c, 0x0a, 0x00, 0x1f, 0x7f, 0x80, 0xff};
+	constexpr size_t len = 200;
+	for (int flags : all_flags)
+		for (unsigned char special : specials)
+			for (size_t p = 0; p < 2 * W; ++p)
+				for (size_t align = 0; align < 16; ++align) {
+					const size_t first = 3 * W + p;
+					const Bytes src = plain_with_specials(len, first, len - 1 - p, special);
+					const size_t full = encoded_length(src, flags) + 1;
+					const size_t at = encoded_length(Bytes(src.data(), src.data() + first), flags);
+					const size_t capacities[] = {full, full - 1, full - 2, full - 4, at, at + 1,
+								     at + 2, at + 3, at + 4, at + 5, 4 * W, 4 * W + 1,
+								     8 * W - 1, 8 * W, 8 * W + 1, 16 * W + p};
+					for (size_t dlen : capacities)
+						ASSERT_EQ("", against_model(src, dlen, flags, align, (align * 7 + p) % 16));
+				}
+}
+
+// Pad at both ends in runs of one kind and of mixed kinds, up to several
+// words long, where trimming skips whole words and groups of words.
+TEST(WordPath, PadRunsAtBothEnds)
+{
+	const unsigned char kinds[][3] = {{0x00, 0x00, 0x00}, {0x20, 0x20, 0x20}, {0xff, 0xff, 0xff},
+					  {0x00, 0x20, 0x20}, {0xff, 0x00, 0x20}};
+	const Bytes middles[] = {from_hex("41"), from_hex("df 20 01"), from_hex("41 42 43 44 45 46 47 48 49")};
+	for (const auto &kind : kinds)
+		for (const Bytes &middle : middles)
+			for (size_t lead = 0; lead <= 6 * W + 1; ++lead)
+				for (size_t trail : {size_t{0}, size_t{1}, W - 1, W, 4 * W + 1, lead}) {
+					Bytes src;
+					for (size_t i = 0; i < lead; ++i)
+						src.push_back(kind[i % 3]);
+					src.insert(src.end(), middle.begin(), middle.end());
+					for (size_t i = 0; i < trail; ++i)
+						src.push_back(kind[(i + 1) % 3]);
+					for (int flags : all_flags)
+						ASSERT_EQ("", every_capacity(src, flags, lead % 16, trail % 16));
+				}
+}
+
+// Runs of escapes and of plain bytes, long and short, so that dense and
+// sparse words alternate, at every capacity near the end of the text.
+TEST(WordPath, AlternatingDenseAndPlainRuns)
+{
+	std::mt19937 rng(3);
+	std::uniform_int_distribution<size_t> run(1, 3 * W), align(0, 15);
+	std::uniform_int_distribution<unsigned> byte(0, 255), printable(0x20, 0x7e);
+	for (int round = 0; round < 300; ++round) {
+		Bytes src;
+		while (src.size() < 300) {
+			const size_t dense = run(rng), plain = run(rng);
+			for (size_t i = 0; i < dense; ++i)
+				src.push_back(static_cast<unsigned char>(byte(rng)));
+			for (size_t i = 0; i < plain; ++i)
+				src.push_back(static_cast<unsigned char>(printable(rng)));
+		}
+		for (int flags : all_flags) {
+			const size_t full = encoded_length(src, flags) + 1;
+			for (size_t dlen = full > 40 ? full - 40 : 0; dlen <= full + 1; ++dlen)
+				ASSERT_EQ("", against_model(src, dlen, flags, align(rng), align(rng)))
+					<< "round " << round;
+		}
+	}
+}
+
 } // namespace

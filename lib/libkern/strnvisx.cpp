@@ -20,6 +20,8 @@ inline bool is_pad(byte b) { return (b & 0xdfu) == 0 || b == 0xff; }
 
 inline bool needs_octal(byte b) { return b < 0x20 || b > 0x7f; }
 
+inline bool needs_escape(byte b, bool octal) { return b == backslash || (octal && needs_octal(b)); }
+
 // Callers load a word only when all of its bytes lie in the source, so the
 // load never touches a byte outside src[0..slen), not even one in the same
 // page.  __builtin_memcpy of a constant size is a single unaligned access.
@@ -56,7 +58,9 @@ inline bool words_all_pad(word a, word b, word c, word e)
 // start of s[0..n).
 inline size_t leading_pad_words(const byte *s, size_t n)
 {
-	size_t i = 0;
+	if (n < W || !word_all_pad(load_word(s)))
+		return 0;
+	size_t i = W;
 	while (n - i >= 4 * W && words_all_pad(load_word(s + i), load_word(s + i + W),
 						load_word(s + i + 2 * W), load_word(s + i + 3 * W)))
 		i += 4 * W;
@@ -67,21 +71,21 @@ inline size_t leading_pad_words(const byte *s, size_t n)
 
 // Nonzero top bits when some byte of w needs more than a copy: a backslash
 // always, and under octal any byte below 0x20 or above 0x7f.  Subtracting 1
-// from each byte of w ^ "\\\\..." (or 0x20 from each byte of w) sets a byte's
-// top bit when the byte was a backslash (was below 0x20).  The lowest such
-// byte gets no borrow from below, so when one exists a top bit is set: the
-// answer is never "no" for a word that holds such a byte.  Borrows may mark
-// bytes above it too, so the answer only tells that one exists, not which;
-// the byte path finds it, and that keeps this right in either byte order.
-// The top bits are left unmasked so that a caller can merge several words.
+// from each byte of w ^ "\\\\..." sets the top bit of a byte that was a
+// backslash, and under octal also of one from 0x80 to 0x9f (its xor with 0x5c
+// is 0xc0 or more); subtracting 0x20 from each byte of w sets it for one
+// below 0x20 or from 0xa0 up.  The lowest such byte gets no borrow from the
+// plain bytes below it, so when one exists a top bit is set: the answer is
+// never "no" for a word that holds such a byte.  Borrows may mark bytes above
+// it too, so the answer only tells that one exists, not which; the byte path
+// finds it, and that keeps this right in either byte order.  The top bits are
+// left unmasked so that a caller can merge several words.
 template <bool Octal> inline word escape_marks(word w)
 {
 	const word bs = w ^ (ones * backslash);
 	if (!Octal)
-		return (bs - ones) & ~bs;
-	// A byte above 0x7f marks itself through w; with none, no byte of bs has
-	// its top bit set, so the backslash test needs no mask.
-	return (w - spaces) | (bs - ones) | w;
+		return (bs - ones) & ~bs; // ~bs: bytes from 0x80 up are copied
+	return (w - spaces) | (bs - ones);
 }
 
 template <bool Octal> inline bool word_needs_escape(word w)
@@ -219,16 +223,22 @@ extern "C" int strnvisx(char *dst, size_t dlen, const char *src, size_t slen, in
 			room -= W;
 			continue;
 		}
-		byte unit[4];
-		const size_t len = put_unit(unit, s[0], octal);
-		if (room < len)
-			goto out;
-		d[0] = unit[0];
-		if (len > 1)
+		size_t len = 1;
+		if (!needs_escape(s[0], octal)) {
+			if (room == 0)
+				goto out;
+			d[0] = s[0];
+		} else {
+			byte unit[4];
+			len = put_unit(unit, s[0], octal);
+			if (room < len)
+				goto out;
+			d[0] = unit[0];
 			d[1] = unit[1];
-		if (len > 2) {
-			d[2] = unit[2];
-			d[3] = unit[3];
+			if (len == 4) {
+				d[2] = unit[2];
+				d[3] = unit[3];
+			}
 		}
 		d += len;
 		room -= len;
