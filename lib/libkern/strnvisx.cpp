@@ -34,16 +34,33 @@ inline word load_word(const byte *p)
 
 inline void store_word(byte *p, word w) { __builtin_memcpy(p, &w, W); }
 
-// Whether every byte of w is a pad byte.  m copies each byte's top bit into
-// the whole byte; a pad byte then is one equal to m (0xff), or one that
-// differs from m (0x00) in the space bit at most.  Each byte is tested on its
-// own, with no carry between bytes.
-inline bool word_all_pad(word w)
+// The same load with the first byte in the lowest bits on either byte order,
+// so that counting trailing zeros finds the first byte in source order.  On a
+// big-endian target this is a byte-reversed load.
+inline word load_word_first_low(const byte *p)
+{
+	word w = load_word(p);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+	if constexpr (W == 8)
+		w = __builtin_bswap64(w);
+	else
+		w = __builtin_bswap32(w);
+#endif
+	return w;
+}
+
+// Nonzero exactly in the bytes of w that are not pad bytes.  m copies each
+// byte's top bit into the whole byte; a pad byte then is one equal to m (0xff),
+// or one that differs from m (0x00) in the space bit at most.  Each byte is
+// tested on its own, with no carry between bytes.
+inline word not_pad_bytes(word w)
 {
 	const word top = w & highs;
 	const word m = top | (top - (top >> 7));
-	return ((w ^ m) & (m | ~spaces)) == 0;
+	return (w ^ m) & (m | ~spaces);
 }
+
+inline bool word_all_pad(word w) { return not_pad_bytes(w) == 0; }
 
 // The same for four words.  Blank space mostly comes in runs of one kind, so
 // two cheap tests settle most groups: only NULs and spaces, or only 0xff.
@@ -177,23 +194,41 @@ extern "C" int strnvisx(char *dst, size_t dlen, const char *src, size_t slen, in
 		const size_t lead = leading_pad_words(s, n);
 		s += lead;
 		n -= lead;
+		// A whole word left here holds a byte that is not pad; with the first
+		// byte lowest, the lowest nonzero byte of its mask is the first such.
+		if (n >= W) {
+			const word rest = not_pad_bytes(load_word_first_low(s));
+			const size_t pad = static_cast<size_t>(__builtin_ctzl(rest)) / 8;
+			s += pad;
+			n -= pad;
+		}
 		while (n != 0 && is_pad(s[0])) {
 			++s;
 			--n;
 		}
-		// s[0] is not a pad byte now (or n is 0), so both scans stop at s[0].
+		// s[0] is not a pad byte now (or n is 0), so the trailing scan stops at
+		// s[0] at the latest, and a whole last word holds a byte that is not
+		// pad: the highest nonzero byte of its mask is the last such.
 		while (n >= W && word_all_pad(load_word(s + n - W)))
 			n -= W;
+		if (n >= W) {
+			const word rest = not_pad_bytes(load_word_first_low(s + n - W));
+			n -= static_cast<size_t>(__builtin_clzl(rest)) / 8;
+		}
 		while (n != 0 && is_pad(s[n - 1]))
 			--n;
 	}
+
+	const byte *const first = s; // the first byte encoded
 
 	// Far from both ends.  Plain words are copied whole; the units of any
 	// other word are written without a branch, four bytes each.  The bytes a
 	// short unit writes past its end are covered by the units after it: at
 	// least W more source bytes follow, and room holds their units in full.
 	while (n >= 2 * W && room >= 8 * W) {
-		if (!word_needs_escape(load_word(s), octal)) {
+		const word w = load_word_first_low(s);
+		const word marks = (octal ? escape_marks<true>(w) : escape_marks<false>(w)) & highs;
+		if (marks == 0) {
 			const size_t whole = (n < room ? n : room) / W * W;
 			const size_t copied = octal ? copy_plain_words<true>(d, s, whole)
 						    : copy_plain_words<false>(d, s, whole);
@@ -201,6 +236,21 @@ extern "C" int strnvisx(char *dst, size_t dlen, const char *src, size_t slen, in
 			n -= copied;
 			d += copied;
 			room -= copied;
+			continue;
+		}
+		// One byte to escape among plain ones, as in text with the odd control
+		// byte or backslash: the word goes out whole, which puts the plain bytes
+		// before that byte in place, and the units from that byte on overwrite
+		// the rest.  With the first byte lowest, borrows only mark bytes after
+		// the first to escape, so the lowest mark is exactly that byte.
+		if ((marks & (marks - 1)) == 0) {
+			const size_t k = static_cast<size_t>(__builtin_ctzl(marks)) / 8;
+			store_word(d, load_word(s));
+			const size_t len = put_unit(d + k, s[k], octal);
+			s += k + 1;
+			n -= k + 1;
+			d += k + len;
+			room -= k + len;
 			continue;
 		}
 		byte *const from = d;
@@ -222,6 +272,19 @@ extern "C" int strnvisx(char *dst, size_t dlen, const char *src, size_t slen, in
 			d += W;
 			room -= W;
 			continue;
+		}
+		// The last bytes, fewer than a word: when the word that ends with them
+		// is plain and was encoded in this call, its bytes before s went out as
+		// themselves just before d, so one store of it copies the last bytes and
+		// rewrites those with what they already hold.
+		const size_t back = W - n;
+		if (n < W && static_cast<size_t>(s - first) >= back && room >= n &&
+		    !word_needs_escape(load_word(s - back), octal)) {
+			store_word(d - back, load_word(s - back));
+			d += n;
+			room -= n;
+			n = 0;
+			break;
 		}
 		size_t len = 1;
 		if (!needs_escape(s[0], octal)) {
