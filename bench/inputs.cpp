@@ -8,7 +8,16 @@ namespace vorn_bench {
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+// Up to 8 samples of an input, within 256 KiB in all so that short inputs
+// stay in the caches as one would: inputs of 1 MiB exceed them anyway, and no
+// predictor learns a megabyte of branches.
+constexpr size_t samples_per_input = 8;
+
+size_t sample_count(size_t size)
+{
+	const size_t fit = (256 * 1024) / size;
+	return fit < 1 ? 1 : fit < samples_per_input ? fit : samples_per_input;
+}
 
 // Printable English-like text: words, spaces and punctuation, no control bytes.
 Bytes text(size_t n, std::mt19937 &rng)
@@ -74,18 +83,36 @@ Bytes pad(size_t n, std::mt19937 &rng)
 	return out;
 }
 
-// A 40-byte identification field as devices report it: the model name padded
+// 40-byte identification fields as devices report them: a model name padded
 // with spaces, then NULs.
-Bytes id_field()
+std::vector<Bytes> id_fields()
 {
-	const char field[40] = "  WDC WD40EFRX-68N32N0          \0\0\0\0\0\0\0";
-	return Bytes(field, field + sizeof field);
+	static const char *const models[samples_per_input] = {
+		"  WDC WD40EFRX-68N32N0", "ST4000DM004-2CV104", "Samsung SSD 870 EVO 1TB",
+		"   KINGSTON SA400S37240G", "CT1000MX500SSD1", "TOSHIBA MG08ACA16TE",
+		" HGST HUS726T4TALA6L4", "INTEL SSDSC2KB960G8"};
+	std::vector<Bytes> fields;
+	for (size_t i = 0; i < samples_per_input; ++i) {
+		Bytes field(models[i], models[i] + std::char_traits<char>::length(models[i]));
+		field.resize(40 - 3 * i % 11, ' ');
+		field.resize(40, 0);
+		fields.push_back(field);
+	}
+	return fields;
 }
 
-Input make(std::string name, std::string label, Bytes bytes, int flags)
+template <typename Make> std::vector<Bytes> samples(size_t size, Make make)
 {
-	const size_t dlen = 4 * bytes.size() + 1;
-	return {std::move(name), std::move(label), std::move(bytes), flags, dlen};
+	std::vector<Bytes> all;
+	for (size_t i = 0; i < sample_count(size); ++i)
+		all.push_back(make(size));
+	return all;
+}
+
+Input make(std::string name, std::string label, std::vector<Bytes> samples, int flags)
+{
+	const size_t dlen = 4 * samples.front().size() + 1;
+	return {std::move(name), std::move(label), std::move(samples), flags, dlen};
 }
 
 } // namespace
@@ -95,17 +122,20 @@ std::vector<Input> inputs()
 	constexpr size_t K = 1024, M = 1024 * 1024;
 	constexpr int OCT = STRNVISX_OCTAL, TRIM = STRNVISX_TRIM;
 	std::mt19937 rng(1);
-	const Bytes text_4k = text(4 * K, rng), text_1m = text(M, rng);
+	const auto text_of = [&](size_t n) { return text(n, rng); };
+	const auto text_4k = samples(4 * K, text_of), text_1m = samples(M, text_of);
 	return {
-		make("id_40_trim", "40-byte ID field, TRIM", id_field(), TRIM),
+		make("id_40_trim", "40-byte ID field, TRIM", id_fields(), TRIM),
 		make("text_4K", "4 KiB printable text", text_4k, 0),
 		make("text_4K_octal", "4 KiB printable text, OCTAL", text_4k, OCT),
 		make("text_1M", "1 MiB printable text", text_1m, 0),
 		make("text_1M_octal", "1 MiB printable text, OCTAL", text_1m, OCT),
 		make("sprinkled_1M_octal", "1 MiB text, 1% \\ and 1% control, OCTAL",
-		     sprinkled(M, rng), OCT),
-		make("random_1M_octal", "1 MiB random bytes, OCTAL", uniform(M, rng), OCT),
-		make("pad_64K_trim", "64 KiB of pad bytes, TRIM", pad(64 * K, rng), TRIM),
+		     samples(M, [&](size_t n) { return sprinkled(n, rng); }), OCT),
+		make("random_1M_octal", "1 MiB random bytes, OCTAL",
+		     samples(M, [&](size_t n) { return uniform(n, rng); }), OCT),
+		make("pad_64K_trim", "64 KiB of pad bytes, TRIM",
+		     samples(64 * K, [&](size_t n) { return pad(n, rng); }), TRIM),
 	};
 }
 

@@ -9,12 +9,19 @@
 
 namespace vorn_bench {
 
+using Bytes = std::vector<unsigned char>;
+
 struct Input {
 	std::string name;  // e.g. "text_1M_octal"
 	std::string label; // for the table, e.g. "1 MiB printable text, OCTAL"
-	std::vector<unsigned char> bytes;
+	// Samples of one kind and length but of different content.  Calls cycle
+	// through them, so that a branch predictor cannot learn one by heart,
+	// which would flatter byte-at-a-time code beyond what real data allows.
+	std::vector<Bytes> samples;
 	int flags;
-	size_t dlen; // enough for the whole text: no input is cut short
+	size_t dlen; // enough for the whole text of any sample: none is cut short
+
+	size_t size() const { return samples.front().size(); }
 };
 
 std::vector<Input> inputs();

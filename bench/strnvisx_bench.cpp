@@ -24,16 +24,23 @@ using Escape = int (*)(char *, size_t, const char *, size_t, int);
 // Throughput is counted in source bytes, whatever each contender writes.
 void count_source_bytes(benchmark::State &state, const Input &in)
 {
-	state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(in.bytes.size()));
+	state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(in.size()));
+}
+
+// Each call takes the next sample of the input.
+const unsigned char *next_sample(const Input &in, size_t &i)
+{
+	return in.samples[i++ % in.samples.size()].data();
 }
 
 void run_escape(benchmark::State &state, const Input *p, Escape escape)
 {
 	const Input &in = *p;
 	std::vector<char> dst(in.dlen);
-	const auto *src = reinterpret_cast<const char *>(in.bytes.data());
+	size_t i = 0;
 	for (auto _ : state) {
-		int r = escape(dst.data(), dst.size(), src, in.bytes.size(), in.flags);
+		const auto *src = reinterpret_cast<const char *>(next_sample(in, i));
+		int r = escape(dst.data(), dst.size(), src, in.size(), in.flags);
 		benchmark::DoNotOptimize(r);
 		benchmark::ClobberMemory();
 	}
@@ -43,9 +50,10 @@ void run_escape(benchmark::State &state, const Input *p, Escape escape)
 void run_memcpy(benchmark::State &state, const Input *p)
 {
 	const Input &in = *p;
-	std::vector<char> dst(in.bytes.size() + 1);
+	std::vector<char> dst(in.size() + 1);
+	size_t i = 0;
 	for (auto _ : state) {
-		std::memcpy(dst.data(), in.bytes.data(), in.bytes.size());
+		std::memcpy(dst.data(), next_sample(in, i), in.size());
 		benchmark::ClobberMemory();
 	}
 	count_source_bytes(state, in);
@@ -54,9 +62,9 @@ void run_memcpy(benchmark::State &state, const Input *p)
 void run_cescape(benchmark::State &state, const Input *p)
 {
 	const Input &in = *p;
-	const absl::string_view src(reinterpret_cast<const char *>(in.bytes.data()),
-				    in.bytes.size());
+	size_t i = 0;
 	for (auto _ : state) {
+		const absl::string_view src(reinterpret_cast<const char *>(next_sample(in, i)), in.size());
 		std::string out = absl::CEscape(src);
 		benchmark::DoNotOptimize(out.data());
 	}

@@ -68,7 +68,7 @@ inline bool words_all_pad(word a, word b, word c, word e)
 {
 	if (((a | b | c | e) & ~spaces) == 0 || (a & b & c & e) == ~word{0})
 		return true;
-	return word_all_pad(a) && word_all_pad(b) && word_all_pad(c) && word_all_pad(e);
+	return (not_pad_bytes(a) | not_pad_bytes(b) | not_pad_bytes(c) | not_pad_bytes(e)) == 0;
 }
 
 // The number of bytes, a multiple of W, that whole words of pad take up at the
