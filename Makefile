@@ -1,13 +1,14 @@
 # The front door: each target names a common task and drives CMake.
 #   make check   build and run the whole test suite, on x86-64 and on PowerPC
 #   make demo    build the library (the command-line demo comes later)
+#   make bench   run the benchmark, write its JSON and draw docs/performance.svg
 BUILD     ?= build
 PPC_BUILD ?= build-ppc
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE     ?= cmake
 CTEST     ?= ctest
 
-.PHONY: all build demo check check-native check-ppc clean
+.PHONY: all build demo check check-native check-ppc bench bench-ppc clean
 
 all: build
 
@@ -44,6 +45,16 @@ check-ppc:
 	$(CMAKE) --build $(PPC_BUILD) -j $(JOBS); \
 	echo "== test suite: 32-bit big-endian PowerPC (under qemu-ppc) =="; \
 	cd $(PPC_BUILD) && $(CTEST) --output-on-failure -j $(JOBS)
+
+# Speed is shown here, never by a test: the numbers vary with the machine.
+bench: build
+	$(BUILD)/bench/strnvisx_bench --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json
+	python3 tools/bench_chart.py $(BUILD)/bench.json docs/performance.svg \
+		"$$(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -1), $$(nproc) cores"
+
+# The ratios to the byte loop on 32-bit PowerPC under qemu: indicative only.
+bench-ppc: check-ppc
+	cd $(PPC_BUILD) && qemu-ppc -L /usr/powerpc-linux-gnu bench/strnvisx_ratios
 
 clean:
 	rm -rf $(BUILD) $(PPC_BUILD)

@@ -22,9 +22,11 @@ using vorn_bench::Input;
 using Escape = int (*)(char *, size_t, const char *, size_t, int);
 
 // Throughput is counted in source bytes, whatever each contender writes.
+// The label carries the input's description into the JSON output.
 void count_source_bytes(benchmark::State &state, const Input &in)
 {
 	state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(in.size()));
+	state.SetLabel(in.label);
 }
 
 // Each call takes the next sample of the input.
@@ -120,10 +122,14 @@ int main(int argc, char **argv)
 		benchmark::RegisterBenchmark(("CEscape" + of).c_str(), run_cescape, &in);
 	}
 
-	// Medians of several repetitions unless the command line says otherwise.
+	// Medians of many short repetitions, in random order, unless the command
+	// line says otherwise: a machine whose speed drifts then slows all
+	// contenders alike, and the ratios hold.
 	std::vector<char *> args(argv, argv + argc);
-	char reps[] = "--benchmark_repetitions=5", aggregates[] = "--benchmark_report_aggregates_only=true";
-	args.insert(args.begin() + 1, {reps, aggregates});
+	char reps[] = "--benchmark_repetitions=20", time[] = "--benchmark_min_time=0.01",
+	     shuffle[] = "--benchmark_enable_random_interleaving=true",
+	     aggregates[] = "--benchmark_report_aggregates_only=true";
+	args.insert(args.begin() + 1, {reps, time, shuffle, aggregates});
 	int n = static_cast<int>(args.size());
 	benchmark::Initialize(&n, args.data());
 	if (benchmark::ReportUnrecognizedArguments(n, args.data()))
