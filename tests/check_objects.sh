@@ -44,6 +44,9 @@ done
 data=$(writable_sections "$so" | grep -v -x -E '\.dynamic|\.got|\.got\.plt')
 [ -z "$data" ] || fail "libvorn.so has writable data: $data"
 
-echo "kernel object text: $(size -A "$obj" 2>/dev/null | awk '$1 == ".text" { print $2 }') bytes ($arch)"
+# The routine stays small enough to read and to fit a kernel's budget.
+text=$(( 0x$("$readelf" -SW "$obj" | sed -n 's/^ *\[ *[0-9]*\] //p' | awk '$1 == ".text" { print $5 }') ))
+echo "kernel object text: $text bytes ($arch)"
+[ "$text" -le 4096 ] || fail "kernel object text is $text bytes, above 4 KiB"
 [ $failed -eq 0 ] && echo "object and library checks passed"
 exit $failed

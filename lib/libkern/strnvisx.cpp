@@ -94,9 +94,10 @@ inline size_t leading_pad_words(const byte *s, size_t n)
 // below 0x20 or from 0xa0 up.  The lowest such byte gets no borrow from the
 // plain bytes below it, so when one exists a top bit is set: the answer is
 // never "no" for a word that holds such a byte.  Borrows may mark bytes above
-// it too, so the answer only tells that one exists, not which; the byte path
-// finds it, and that keeps this right in either byte order.  The top bits are
-// left unmasked so that a caller can merge several words.
+// it too, so only the lowest mark is sure to be such a byte: in source order
+// when the word is loaded with its first byte lowest, whatever the machine's
+// byte order.  The top bits are left unmasked so that a caller can merge
+// several words.
 template <bool Octal> inline word escape_marks(word w)
 {
 	const word bs = w ^ (ones * backslash);
@@ -221,10 +222,11 @@ extern "C" int strnvisx(char *dst, size_t dlen, const char *src, size_t slen, in
 
 	const byte *const first = s; // the first byte encoded
 
-	// Far from both ends.  Plain words are copied whole; the units of any
-	// other word are written without a branch, four bytes each.  The bytes a
-	// short unit writes past its end are covered by the units after it: at
-	// least W more source bytes follow, and room holds their units in full.
+	// Far from both ends.  Plain words are copied whole; a word with one byte
+	// to escape goes out whole with that byte's unit written over it; the
+	// units of any other word are written without a branch, four bytes each.
+	// What these write past the last unit is covered by the units after it:
+	// at least W more source bytes follow, and room holds their units in full.
 	while (n >= 2 * W && room >= 8 * W) {
 		const word w = load_word_first_low(s);
 		const word marks = (octal ? escape_marks<true>(w) : escape_marks<false>(w)) & highs;
@@ -241,8 +243,7 @@ extern "C" int strnvisx(char *dst, size_t dlen, const char *src, size_t slen, in
 		// One byte to escape among plain ones, as in text with the odd control
 		// byte or backslash: the word goes out whole, which puts the plain bytes
 		// before that byte in place, and the units from that byte on overwrite
-		// the rest.  With the first byte lowest, borrows only mark bytes after
-		// the first to escape, so the lowest mark is exactly that byte.
+		// the rest.  The lowest mark is the first byte to escape.
 		if ((marks & (marks - 1)) == 0) {
 			const size_t k = static_cast<size_t>(__builtin_ctzl(marks)) / 8;
 			store_word(d, load_word(s));
@@ -277,14 +278,16 @@ extern "C" int strnvisx(char *dst, size_t dlen, const char *src, size_t slen, in
 		// is plain and was encoded in this call, its bytes before s went out as
 		// themselves just before d, so one store of it copies the last bytes and
 		// rewrites those with what they already hold.
-		const size_t back = W - n;
-		if (n < W && static_cast<size_t>(s - first) >= back && room >= n &&
-		    !word_needs_escape(load_word(s - back), octal)) {
-			store_word(d - back, load_word(s - back));
-			d += n;
-			room -= n;
-			n = 0;
-			break;
+		if (n < W) {
+			const size_t back = W - n;
+			if (static_cast<size_t>(s - first) >= back && room >= n &&
+			    !word_needs_escape(load_word(s - back), octal)) {
+				store_word(d - back, load_word(s - back));
+				d += n;
+				room -= n;
+				n = 0;
+				break;
+			}
 		}
 		size_t len = 1;
 		if (!needs_escape(s[0], octal)) {
