@@ -8,7 +8,7 @@ JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE     ?= cmake
 CTEST     ?= ctest
 
-.PHONY: all build demo check check-native check-ppc bench bench-ppc clean
+.PHONY: all build build-ppc demo check check-native check-ppc bench bench-ppc clean
 
 all: build
 
@@ -27,24 +27,29 @@ check-native: build
 	cd $(BUILD) && $(CTEST) --output-on-failure -j $(JOBS)
 
 # The target tests need Debian's cross compiler, qemu-user and GoogleTest's
-# sources.  Without them this says what to install; under CI it fails, so a
-# green CI always means the PowerPC suite ran.
-check-ppc:
-	@missing=""; \
-	command -v powerpc-linux-gnu-g++ >/dev/null 2>&1 || missing="$$missing g++-powerpc-linux-gnu"; \
-	command -v qemu-ppc >/dev/null 2>&1 || missing="$$missing qemu-user"; \
-	[ -f /usr/src/googletest/CMakeLists.txt ] || missing="$$missing googletest"; \
-	if [ -n "$$missing" ]; then \
-		echo "The PowerPC suite needs these Debian packages: apt-get install$$missing"; \
-		if [ "$$CI" = true ]; then echo "CI=true: failing rather than skipping it."; exit 1; fi; \
-		echo "Skipping the PowerPC suite."; exit 0; \
-	fi; \
-	set -e; \
+# sources.  Without them this says what to install and skips the PowerPC
+# suite; under CI it fails, so a green CI always means that suite ran.
+PPC_MISSING := $(strip \
+	$(if $(shell command -v powerpc-linux-gnu-g++ 2>/dev/null),,g++-powerpc-linux-gnu) \
+	$(if $(shell command -v qemu-ppc 2>/dev/null),,qemu-user) \
+	$(if $(wildcard /usr/src/googletest/CMakeLists.txt),,googletest))
+
+build-ppc:
+ifneq ($(PPC_MISSING),)
+	@echo "The PowerPC suite needs these Debian packages: apt-get install $(PPC_MISSING)"
+	@if [ "$$CI" = true ]; then echo "CI=true: failing rather than skipping it."; exit 1; fi
+	@echo "Skipping the PowerPC suite."
+else
 	$(CMAKE) -S . -B $(PPC_BUILD) -DCMAKE_BUILD_TYPE=Release \
-		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/powerpc-linux-gnu.cmake; \
-	$(CMAKE) --build $(PPC_BUILD) -j $(JOBS); \
-	echo "== test suite: 32-bit big-endian PowerPC (under qemu-ppc) =="; \
+		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/powerpc-linux-gnu.cmake
+	$(CMAKE) --build $(PPC_BUILD) -j $(JOBS)
+endif
+
+check-ppc: build-ppc
+ifeq ($(PPC_MISSING),)
+	@echo "== test suite: 32-bit big-endian PowerPC (under qemu-ppc) =="
 	cd $(PPC_BUILD) && $(CTEST) --output-on-failure -j $(JOBS)
+endif
 
 # Speed is shown here, never by a test: the numbers vary with the machine.
 bench: build
@@ -53,8 +58,10 @@ bench: build
 		"$$(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -1), $$(nproc) cores"
 
 # The ratios to the byte loop on 32-bit PowerPC under qemu: indicative only.
-bench-ppc: check-ppc
+bench-ppc: build-ppc
+ifeq ($(PPC_MISSING),)
 	cd $(PPC_BUILD) && qemu-ppc -L /usr/powerpc-linux-gnu bench/strnvisx_ratios
+endif
 
 clean:
 	rm -rf $(BUILD) $(PPC_BUILD)

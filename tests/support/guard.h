@@ -20,7 +20,6 @@ public:
 	unsigned char *last(size_t n) const { return base_ + page_ + usable_ - n; }
 	// A byte inside the lower guard page.
 	unsigned char *in_guard() const { return base_ + page_ / 2; }
-	size_t size() const { return usable_; }
 
 private:
 	unsigned char *base_;
