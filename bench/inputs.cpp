@@ -8,15 +8,15 @@ namespace vorn_bench {
 
 namespace {
 
-// Up to 8 samples of an input, within 256 KiB in all so that short inputs
+// Up to 64 samples of an input, within 256 KiB in all so that short inputs
 // stay in the caches as one would: inputs of 1 MiB exceed them anyway, and no
 // predictor learns a megabyte of branches.
-constexpr size_t samples_per_input = 8;
+constexpr size_t most_samples = 64;
 
 size_t sample_count(size_t size)
 {
 	const size_t fit = (256 * 1024) / size;
-	return fit < 1 ? 1 : fit < samples_per_input ? fit : samples_per_input;
+	return fit < 1 ? 1 : fit < most_samples ? fit : most_samples;
 }
 
 // Printable English-like text: words, spaces and punctuation, no control bytes.
@@ -83,18 +83,20 @@ Bytes pad(size_t n, std::mt19937 &rng)
 	return out;
 }
 
-// 40-byte identification fields as devices report them: a model name padded
-// with spaces, then NULs.
+// 40-byte identification fields as devices report them: a model name, maybe
+// after a few spaces, padded with spaces and then NULs.
 std::vector<Bytes> id_fields()
 {
-	static const char *const models[samples_per_input] = {
-		"  WDC WD40EFRX-68N32N0", "ST4000DM004-2CV104", "Samsung SSD 870 EVO 1TB",
-		"   KINGSTON SA400S37240G", "CT1000MX500SSD1", "TOSHIBA MG08ACA16TE",
-		" HGST HUS726T4TALA6L4", "INTEL SSDSC2KB960G8"};
+	static const char *const models[] = {
+		"WDC WD40EFRX-68N32N0", "ST4000DM004-2CV104", "Samsung SSD 870 EVO 1TB",
+		"KINGSTON SA400S37240G", "CT1000MX500SSD1", "TOSHIBA MG08ACA16TE",
+		"HGST HUS726T4TALA6L4", "INTEL SSDSC2KB960G8"};
 	std::vector<Bytes> fields;
-	for (size_t i = 0; i < samples_per_input; ++i) {
-		Bytes field(models[i], models[i] + std::char_traits<char>::length(models[i]));
-		field.resize(40 - 3 * i % 11, ' ');
+	for (size_t i = 0; i < sample_count(40); ++i) {
+		const char *model = models[i % 8];
+		Bytes field(i / 8 % 3, ' ');
+		field.insert(field.end(), model, model + std::char_traits<char>::length(model));
+		field.resize(40 - i * 5 % 13, ' ');
 		field.resize(40, 0);
 		fields.push_back(field);
 	}

@@ -148,8 +148,9 @@ template <bool Octal> inline size_t copy_plain_words(byte *d, const byte *s, siz
 // not overlap, so nothing carries) and adds the backslash and the '0's; a copy
 // is b followed by a backslash, which makes a backslash's unit too.  Both are
 // computed and a mask picks one: on data that mixes the two, a branch would
-// be mispredicted half the time.
-inline size_t put_unit(byte *d, byte b, bool octal)
+// be mispredicted half the time.  A caller that knows b is no backslash says
+// so, and is spared the test for one.
+inline size_t put_unit(byte *d, byte b, bool octal, bool maybe_backslash = true)
 {
 	// All ones when b is copied: 0x20..0x7f, as b - 0x20 wraps below 0x20.
 	const uint32_t copied =
@@ -161,17 +162,19 @@ inline size_t put_unit(byte *d, byte b, bool octal)
 	unit = __builtin_bswap32(unit);
 #endif
 	__builtin_memcpy(d, &unit, 4);
-	return 4u + (copied & ((b == backslash) - 3u)); // 1 or 2 for a copy, else 4
+	const uint32_t twice = maybe_backslash && b == backslash;
+	return 4u + (copied & (twice - 3u)); // 1 or 2 for a copy, else 4
 }
 
 // Writes the units of the W bytes at s from d; returns the new write position.
 // Each unit writes four bytes, so dst must have room for 4 * W + 3 more bytes,
-// and what the last units write past their ends must be covered later.
+// and what the last units write past their ends must be covered later.  Under
+// octal the caller sees to it that none of the bytes is a backslash.
 template <bool Octal> inline byte *put_word_units(byte *d, const byte *s)
 {
 #pragma GCC unroll 8
 	for (size_t i = 0; i < W; ++i)
-		d += put_unit(d, s[i], Octal);
+		d += put_unit(d, s[i], Octal, !Octal);
 	return d;
 }
 
@@ -243,8 +246,11 @@ extern "C" int strnvisx(char *dst, size_t dlen, const char *src, size_t slen, in
 		// One byte to escape among plain ones, as in text with the odd control
 		// byte or backslash: the word goes out whole, which puts the plain bytes
 		// before that byte in place, and the units from that byte on overwrite
-		// the rest.  The lowest mark is the first byte to escape.
-		if ((marks & (marks - 1)) == 0) {
+		// the rest.  The lowest mark is the first byte to escape.  A word with
+		// a backslash among octal escapes, rare in any data, goes this way too,
+		// one escape at a time.
+		const word bs = w ^ (ones * backslash);
+		if ((marks & (marks - 1)) == 0 || (octal && ((bs - ones) & ~bs & highs) != 0)) {
 			const size_t k = static_cast<size_t>(__builtin_ctzl(marks)) / 8;
 			store_word(d, load_word(s));
 			const size_t len = put_unit(d + k, s[k], octal);
