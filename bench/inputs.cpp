@@ -71,11 +71,12 @@ Bytes uniform(size_t n, std::mt19937 &rng)
 	return out;
 }
 
-// Erased or blank space: runs of NUL, space and 0xff, in random order.
+// Pad as blank and erased storage holds it: runs of NUL, space or 0xff of
+// 64 bytes to 4 KiB, in random order.
 Bytes pad(size_t n, std::mt19937 &rng)
 {
 	static const unsigned char pads[] = {0x00, 0x20, 0xff};
-	std::uniform_int_distribution<size_t> which(0, 2), run(1, 64);
+	std::uniform_int_distribution<size_t> which(0, 2), run(64, 4096);
 	Bytes out;
 	while (out.size() < n)
 		out.insert(out.end(), run(rng), pads[which(rng)]);
