@@ -55,7 +55,7 @@ endif
 bench: build
 	$(BUILD)/bench/strnvisx_bench --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json
 	python3 tools/bench_chart.py $(BUILD)/bench.json docs/performance.svg \
-		"$$(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -1), $$(nproc) cores"
+		"$$(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -1), $$(nproc --all) cores"
 
 # The ratios to the byte loop on 32-bit PowerPC under qemu: indicative only.
 bench-ppc: build-ppc
