@@ -248,9 +248,9 @@ extern "C" int strnvisx(char *dst, size_t dlen, const char *src, size_t slen, in
 		// before that byte in place, and the units from that byte on overwrite
 		// the rest.  The lowest mark is the first byte to escape.  A word with
 		// a backslash among octal escapes, rare in any data, goes this way too,
-		// one escape at a time.
-		const word bs = w ^ (ones * backslash);
-		if ((marks & (marks - 1)) == 0 || (octal && ((bs - ones) & ~bs & highs) != 0)) {
+		// one escape at a time: without octal, the word test looks for exactly
+		// that, a backslash.
+		if ((marks & (marks - 1)) == 0 || (octal && word_needs_escape<false>(w))) {
 			const size_t k = static_cast<size_t>(__builtin_ctzl(marks)) / 8;
 			store_word(d, load_word(s));
 			const size_t len = put_unit(d + k, s[k], octal);
