@@ -1,6 +1,6 @@
 # The front door: each target names a common task and drives CMake.
 #   make check   build and run the whole test suite, on x86-64 and on PowerPC
-#   make demo    build the library (the command-line demo comes later)
+#   make demo    build the library and its tool, and show the tool on a sample
 #   make bench   run the benchmark, write its JSON and draw docs/performance.svg
 BUILD     ?= build
 PPC_BUILD ?= build-ppc
@@ -17,8 +17,7 @@ build:
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 
 demo: build
-	@echo "libvorn is built: $(BUILD)/lib/libvorn/libvorn.so and libvorn.a."
-	@echo "There is no command-line demo yet."
+	@sh examples/demo.sh $(BUILD)/bin/strnvisx examples/ident.bin
 
 check: check-native check-ppc
 

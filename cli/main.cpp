@@ -238,6 +238,8 @@ int main(int argc, char **argv)
 			if (!r.cut)
 				return;
 			status = 1;
+			// The note follows the text it is about, as on a terminal.
+			out.flush();
 			std::string where = src.name;
 			if (o.width)
 				where += ": record " + std::to_string(record);
