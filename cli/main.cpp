@@ -225,7 +225,7 @@ int main(int argc, char **argv)
 	Options o = parse_options(argc, argv);
 	vorn_cli::Output out(STDOUT_FILENO);
 	vorn_cli::Renderer render(out, o.flags, o.size);
-	std::vector<unsigned char> block(block_size);
+	vorn_cli::Block block(block_size);
 	int status = 0;
 
 	for (Source &src : o.sources) {

@@ -1,6 +1,7 @@
 #include "render.h"
 
 #include <errno.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include "vorn.h"
@@ -22,19 +23,29 @@ size_t unit_length(unsigned char b, int flags)
 	return b == '\\' ? 2 : 1;
 }
 
-// The length of the complete encoding of p[0..n).  Kept as two plain loops
-// so that the compiler can vectorise them: this runs over every byte too.
+// The length of the complete encoding of p[0..n).  This runs over every
+// byte too, so it is written for the vectoriser: branch-free, with byte
+// counters over runs too short for them to overflow.
 uint64_t encoded_length(const unsigned char *p, size_t n, int flags)
 {
-	uint64_t len = n;
-	if (flags & STRNVISX_OCTAL) {
-		for (size_t i = 0; i < n; i++)
-			len += p[i] == '\\' ? 1u : escapes_octal(p[i]) ? 3u : 0u;
-	} else {
-		for (size_t i = 0; i < n; i++)
-			len += p[i] == '\\' ? 1u : 0u;
+	const bool octal = (flags & STRNVISX_OCTAL) != 0;
+	constexpr size_t run = 240; // a multiple of any vector's width, below 256
+	uint64_t backslashes = 0, escapes = 0;
+	for (size_t i = 0; i < n;) {
+		const size_t m = n - i < run ? n - i : run;
+		unsigned char bs = 0, es = 0;
+		for (size_t k = 0; k < m; k++) {
+			const unsigned char b = p[i + k];
+			bs = static_cast<unsigned char>(bs + (b == '\\'));
+			es = static_cast<unsigned char>(es + (static_cast<unsigned char>(b - 0x20) >= 0x60));
+		}
+		backslashes += bs;
+		escapes += es;
+		i += m;
 	}
-	return len;
+	// Under the octal option an escape is 4 bytes and a backslash 2;
+	// otherwise only the backslash grows.
+	return n + (octal ? 3 * escapes + backslashes : backslashes);
 }
 
 // The length of the text in a destination of dlen bytes that the encoding of
@@ -73,13 +84,23 @@ Range trimmed(const unsigned char *p, size_t n)
 
 } // namespace
 
+Block::Block(size_t n) : p_(static_cast<unsigned char *>(aligned_alloc(4096, (n + 4095) / 4096 * 4096))), n_(n)
+{
+	if (!p_) {
+		fputs("strnvisx: out of memory\n", stderr);
+		exit(2);
+	}
+}
+
+Block::~Block() { free(p_); }
+
 Output::Output(int fd) : fd_(fd), buf_(8 * block_size) {}
 
 char *Output::reserve(size_t n)
 {
 	if (buf_.size() - used_ < n)
 		flush();
-	return buf_.data() + used_;
+	return reinterpret_cast<char *>(buf_.data()) + used_;
 }
 
 bool Output::flush()

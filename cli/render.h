@@ -15,6 +15,22 @@ namespace vorn_cli {
 // Source bytes are read, and records rendered, at most this many at a time.
 constexpr size_t block_size = 128 * 1024;
 
+// Page-aligned memory for the input and output blocks: the kernel copies to
+// and from misaligned buffers several times slower.
+class Block {
+public:
+	explicit Block(size_t n);
+	~Block();
+	Block(const Block &) = delete;
+	Block &operator=(const Block &) = delete;
+	unsigned char *data() const { return p_; }
+	size_t size() const { return n_; }
+
+private:
+	unsigned char *p_;
+	size_t n_;
+};
+
 // Buffered writes to a file descriptor; the text of a record is rendered in
 // place, straight into the buffer.
 class Output {
@@ -32,7 +48,7 @@ public:
 
 private:
 	int fd_;
-	std::vector<char> buf_;
+	Block buf_;
 	size_t used_ = 0;
 	int error_ = 0;
 };
