@@ -16,7 +16,7 @@ constexpr int all_flags[] = {0, STRNVISX_OCTAL, STRNVISX_TRIM, STRNVISX_OCTAL | 
 size_t encoded_length(const Bytes &src, int flags)
 {
 	size_t n = 0;
-	for (const Bytes &u : encode_units(src.data(), src.size(), flags))
+	for (const Unit &u : encode_units(src.data(), src.size(), flags))
 		n += u.size();
 	return n;
 }

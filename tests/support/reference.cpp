@@ -10,7 +10,7 @@ bool pad(unsigned char b) { return b == 0x00 || b == 0x20 || b == 0xff; }
 
 } // namespace
 
-std::vector<Bytes> encode_units(const unsigned char *src, size_t slen, int flags)
+std::vector<Unit> encode_units(const unsigned char *src, size_t slen, int flags)
 {
 	size_t first = 0, last = slen; // the bytes [first, last) are encoded
 	if (flags & STRNVISX_TRIM) {
@@ -19,17 +19,18 @@ std::vector<Bytes> encode_units(const unsigned char *src, size_t slen, int flags
 		while (last > first && pad(src[last - 1]))
 			--last;
 	}
-	std::vector<Bytes> units;
+	std::vector<Unit> units;
+	units.reserve(last - first);
 	for (size_t i = first; i < last; ++i) {
 		const unsigned b = src[i];
 		if ((flags & STRNVISX_OCTAL) && (b < 0x20 || b > 0x7f))
-			units.push_back({'\\', static_cast<unsigned char>('0' + b / 64),
-					 static_cast<unsigned char>('0' + b / 8 % 8),
-					 static_cast<unsigned char>('0' + b % 8)});
+			units.push_back({{'\\', static_cast<unsigned char>('0' + b / 64),
+					  static_cast<unsigned char>('0' + b / 8 % 8),
+					  static_cast<unsigned char>('0' + b % 8)}, 4});
 		else if (b == '\\')
-			units.push_back({'\\', '\\'});
+			units.push_back({{'\\', '\\'}, 2});
 		else
-			units.push_back({static_cast<unsigned char>(b)});
+			units.push_back({{static_cast<unsigned char>(b)}, 1});
 	}
 	return units;
 }
@@ -38,15 +39,15 @@ Rendering model(const unsigned char *src, size_t slen, size_t dlen, int flags)
 {
 	if (dlen == 0)
 		return {{}, -1};
-	const std::vector<Bytes> units = encode_units(src, slen, flags);
+	const std::vector<Unit> units = encode_units(src, slen, flags);
 
 	size_t total = 0;
-	for (const Bytes &u : units)
+	for (const Unit &u : units)
 		total += u.size();
 
 	Rendering r{{}, total <= dlen - 1 ? 0 : -1};
 	// The longest run of whole units that fits in dlen bytes.
-	for (const Bytes &u : units) {
+	for (const Unit &u : units) {
 		if (r.written.size() + u.size() > dlen)
 			break;
 		r.written.insert(r.written.end(), u.begin(), u.end());

@@ -13,8 +13,17 @@ namespace vorn_test {
 
 using Bytes = std::vector<unsigned char>;
 
+// What one source byte becomes: one, two or four bytes.
+struct Unit {
+	unsigned char bytes[4];
+	size_t length;
+	size_t size() const { return length; }
+	const unsigned char *begin() const { return bytes; }
+	const unsigned char *end() const { return bytes + length; }
+};
+
 // The units that src[0..slen) becomes under flags, trimming included.
-std::vector<Bytes> encode_units(const unsigned char *src, size_t slen, int flags);
+std::vector<Unit> encode_units(const unsigned char *src, size_t slen, int flags);
 
 struct Rendering {
 	Bytes written; // every byte strnvisx writes, from dst[0] on, the NUL included
