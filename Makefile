@@ -1,14 +1,32 @@
 # The front door: each target names a common task and drives CMake.
-#   make check   build and run the whole test suite, on x86-64 and on PowerPC
-#   make demo    build the library and its tool, and show the tool on a sample
-#   make bench   run the benchmark, write its JSON and draw docs/performance.svg
+#   make check     build and run the whole test suite: on x86-64 and on PowerPC,
+#                  under AddressSanitizer and UndefinedBehaviorSanitizer (g++ and
+#                  clang++), with signed and unsigned plain char, under valgrind
+#   make demo      build the library and its tool, and show the tool on a sample
+#   make fuzz      run the fuzzer for FUZZ_TIME seconds on every core
+#   make coverage  line and branch coverage of lib/libkern by the native suite
+#   make lint      clang-tidy and cppcheck on lib/
+#   make bench     run the benchmark, write its JSON and draw docs/performance.svg
 BUILD     ?= build
 PPC_BUILD ?= build-ppc
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE     ?= cmake
 CTEST     ?= ctest
+FUZZ_TIME ?= 60
 
-.PHONY: all build build-ppc demo check check-native check-ppc bench bench-ppc clean
+# The checking builds, each in a folder of its own.
+ASAN_GCC   := build-asan-gcc
+ASAN_CLANG := build-asan-clang
+SIGNED     := build-signed-char
+UNSIGNED   := build-unsigned-char
+COVERAGE   := build-coverage
+LINT       := build-lint
+SANITIZE   := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_SANITIZE=address,undefined
+export ASAN_OPTIONS  := detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
+
+.PHONY: all build build-ppc demo check check-native check-ppc check-sanitizers \
+	check-signedness check-valgrind fuzz coverage lint bench bench-ppc clean
 
 all: build
 
@@ -19,7 +37,7 @@ build:
 demo: build
 	@sh examples/demo.sh $(BUILD)/bin/strnvisx examples/ident.bin
 
-check: check-native check-ppc
+check: check-native check-ppc check-sanitizers check-signedness check-valgrind
 
 check-native: build
 	@echo "== test suite: x86-64 (native) =="
@@ -50,6 +68,65 @@ ifeq ($(PPC_MISSING),)
 	cd $(PPC_BUILD) && $(CTEST) --output-on-failure -j $(JOBS)
 endif
 
+# Every object instrumented, the routine's included; the clang build also
+# holds the libFuzzer target.
+check-sanitizers:
+	@echo "== test suite: AddressSanitizer and UndefinedBehaviorSanitizer, g++ =="
+	$(CMAKE) -S . -B $(ASAN_GCC) $(SANITIZE) -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
+	$(CMAKE) --build $(ASAN_GCC) -j $(JOBS)
+	cd $(ASAN_GCC) && $(CTEST) --output-on-failure -j $(JOBS)
+	@echo "== test suite: AddressSanitizer and UndefinedBehaviorSanitizer, clang++ =="
+	$(CMAKE) -S . -B $(ASAN_CLANG) $(SANITIZE) -DVORN_FUZZER=ON \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	$(CMAKE) --build $(ASAN_CLANG) -j $(JOBS)
+	cd $(ASAN_CLANG) && $(CTEST) --output-on-failure -j $(JOBS)
+
+# Plain char each way; every build's fuzz replay writes what each call wrote,
+# and those must be the same, byte for byte, PowerPC's included.
+check-signedness: check-native
+	@echo "== test suite: -fsigned-char =="
+	$(CMAKE) -S . -B $(SIGNED) -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_BENCH=OFF \
+		-DCMAKE_C_FLAGS=-fsigned-char -DCMAKE_CXX_FLAGS=-fsigned-char
+	$(CMAKE) --build $(SIGNED) -j $(JOBS)
+	cd $(SIGNED) && $(CTEST) --output-on-failure -j $(JOBS)
+	@echo "== test suite: -funsigned-char =="
+	$(CMAKE) -S . -B $(UNSIGNED) -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_BENCH=OFF \
+		-DCMAKE_C_FLAGS=-funsigned-char -DCMAKE_CXX_FLAGS=-funsigned-char
+	$(CMAKE) --build $(UNSIGNED) -j $(JOBS)
+	cd $(UNSIGNED) && $(CTEST) --output-on-failure -j $(JOBS)
+	cmp $(SIGNED)/replay.dump $(UNSIGNED)/replay.dump
+	cmp $(SIGNED)/replay.dump $(BUILD)/replay.dump
+	@if [ -f $(PPC_BUILD)/replay.dump ]; then cmp $(SIGNED)/replay.dump $(PPC_BUILD)/replay.dump; fi
+	@echo "The routine wrote the same bytes with signed and unsigned char$$( \
+		[ -f $(PPC_BUILD)/replay.dump ] && echo ', and on PowerPC')."
+
+check-valgrind: check-native
+	@echo "== test suite: valgrind memcheck =="
+	sh tests/valgrind_suite.sh $(BUILD) $(JOBS)
+
+fuzz:
+	$(CMAKE) -S . -B $(ASAN_CLANG) $(SANITIZE) -DVORN_FUZZER=ON \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	$(CMAKE) --build $(ASAN_CLANG) -j $(JOBS) --target strnvisx_fuzz
+	sh fuzz/run.sh $(ASAN_CLANG) $(FUZZ_TIME) $(JOBS)
+
+coverage:
+	$(CMAKE) -S . -B $(COVERAGE) -DCMAKE_BUILD_TYPE=Debug -DVORN_COVERAGE=ON \
+		-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
+	$(CMAKE) --build $(COVERAGE) -j $(JOBS)
+	sh tools/coverage.sh $(COVERAGE) $(JOBS)
+
+# clang-tidy reads the compile commands of a clang build, which CMake
+# writes when it configures.
+lint:
+	$(CMAKE) -S . -B $(LINT) -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=OFF \
+		-DVORN_BUILD_BENCH=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	clang-tidy --quiet -p $(LINT) lib/libkern/strnvisx.cpp
+	cppcheck --quiet --error-exitcode=1 --enable=warning,style,performance,portability \
+		--inline-suppr --std=c++17 --language=c++ -I lib/libkern -I lib/libvorn lib
+	@echo "lint: clang-tidy and cppcheck found nothing in lib/"
+
 # Speed is shown here, never by a test: the numbers vary with the machine.
 bench: build
 	$(BUILD)/bench/strnvisx_bench --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json
@@ -63,4 +140,4 @@ ifeq ($(PPC_MISSING),)
 endif
 
 clean:
-	rm -rf $(BUILD) $(PPC_BUILD)
+	rm -rf $(BUILD) $(PPC_BUILD) $(ASAN_GCC) $(ASAN_CLANG) $(SIGNED) $(UNSIGNED) $(COVERAGE) $(LINT)

@@ -125,7 +125,8 @@ struct Source {
 	{
 		if (fd < 0) {
 			size_t n = bytes.size() - taken < cap ? bytes.size() - taken : cap;
-			memcpy(buf, bytes.data() + taken, n);
+			if (n != 0) // an empty vector's data() may be null
+				memcpy(buf, bytes.data() + taken, n);
 			taken += n;
 			eof = taken == bytes.size();
 			return n;

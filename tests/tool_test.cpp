@@ -383,6 +383,9 @@ TEST(Tool, RecordsAcrossBlocks)
 // use: the pad it holds back must not be kept in memory.
 TEST(Tool, MemoryStaysBounded)
 {
+#ifdef VORN_SANITIZED
+	GTEST_SKIP() << "a limit on address space leaves no room for the sanitizers' shadow";
+#endif
 	Scratch s;
 	const size_t pad = 40u << 20;
 	const std::string file = s.path("big");

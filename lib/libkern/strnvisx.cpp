@@ -127,8 +127,10 @@ template <bool Octal> inline size_t copy_plain_words(byte *d, const byte *s, siz
 		// A plain word is likely followed by more: four at a time, one
 		// branch for the four.
 		for (; limit - i >= 4 * W; i += 4 * W) {
-			const word a = load_word(s + i), b = load_word(s + i + W);
-			const word c = load_word(s + i + 2 * W), e = load_word(s + i + 3 * W);
+			const word a = load_word(s + i);
+			const word b = load_word(s + i + W);
+			const word c = load_word(s + i + 2 * W);
+			const word e = load_word(s + i + 3 * W);
 			if (((escape_marks<Octal>(a) | escape_marks<Octal>(b) | escape_marks<Octal>(c) |
 			      escape_marks<Octal>(e)) & highs) != 0)
 				break;
@@ -162,7 +164,7 @@ inline size_t put_unit(byte *d, byte b, bool octal, bool maybe_backslash = true)
 	unit = __builtin_bswap32(unit);
 #endif
 	__builtin_memcpy(d, &unit, 4);
-	const uint32_t twice = maybe_backslash && b == backslash;
+	const auto twice = static_cast<uint32_t>(maybe_backslash && b == backslash);
 	return 4u + (copied & (twice - 3u)); // 1 or 2 for a copy, else 4
 }
 
@@ -194,7 +196,7 @@ extern "C" int strnvisx(char *dst, size_t dlen, const char *src, size_t slen, in
 	size_t room = dlen; // bytes of dst not yet written, from d on
 	const bool octal = (flags & STRNVISX_OCTAL) != 0;
 
-	if (flags & STRNVISX_TRIM) {
+	if ((flags & STRNVISX_TRIM) != 0) {
 		const size_t lead = leading_pad_words(s, n);
 		s += lead;
 		n -= lead;

@@ -42,7 +42,7 @@ std::string call_and_compare(unsigned char *region, size_t region_len, unsigned 
 	std::string why;
 	if (got != want.result)
 		why += "result " + std::to_string(got) + ", want " + std::to_string(want.result) + "; ";
-	if (std::memcmp(dst, want.written.data(), want.written.size()) != 0)
+	if (!want.written.empty() && std::memcmp(dst, want.written.data(), want.written.size()) != 0)
 		why += "wrote [" + to_hex(dst, want.written.size()) + "], want [" +
 		       to_hex(want.written) + "]; ";
 	for (unsigned char *p = region; p != region + region_len; ++p) {

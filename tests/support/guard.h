@@ -18,6 +18,8 @@ public:
 	unsigned char *first() const { return base_ + page_; }
 	// n usable bytes that end where the upper guard page begins.
 	unsigned char *last(size_t n) const { return base_ + page_ + usable_ - n; }
+	// The usable bytes, first() to last(0).
+	size_t size() const { return usable_; }
 	// A byte inside the lower guard page.
 	unsigned char *in_guard() const { return base_ + page_ / 2; }
 
