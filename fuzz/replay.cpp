@@ -4,6 +4,7 @@
 // run it.  With --dump, what each call wrote goes to a file, which must be
 // byte for byte the same on every build.
 #include <dirent.h>
+#include <errno.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -49,10 +50,20 @@ std::vector<std::string> inputs(const std::string &path)
 		perror(path.c_str());
 		exit(2);
 	}
+	errno = 0;
 	while (const dirent *e = readdir(d))
 		if (e->d_name[0] != '.')
 			files.push_back(path + "/" + e->d_name);
+	if (errno != 0) {
+		perror(path.c_str());
+		exit(2);
+	}
 	closedir(d);
+	// A corpus that reads as empty is a failure to read it, not a pass.
+	if (files.empty()) {
+		fprintf(stderr, "%s: no inputs in this folder\n", path.c_str());
+		exit(2);
+	}
 	std::sort(files.begin(), files.end());
 	return files;
 }
