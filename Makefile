@@ -70,30 +70,34 @@ endif
 
 # Every object instrumented, the routine's included; the clang build also
 # holds the libFuzzer target.
+define configure-asan-clang
+$(CMAKE) -S . -B $(ASAN_CLANG) $(SANITIZE) -DVORN_FUZZER=ON \
+	-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+endef
 check-sanitizers:
 	@echo "== test suite: AddressSanitizer and UndefinedBehaviorSanitizer, g++ =="
 	$(CMAKE) -S . -B $(ASAN_GCC) $(SANITIZE) -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
 	$(CMAKE) --build $(ASAN_GCC) -j $(JOBS)
 	cd $(ASAN_GCC) && $(CTEST) --output-on-failure -j $(JOBS)
 	@echo "== test suite: AddressSanitizer and UndefinedBehaviorSanitizer, clang++ =="
-	$(CMAKE) -S . -B $(ASAN_CLANG) $(SANITIZE) -DVORN_FUZZER=ON \
-		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	$(configure-asan-clang)
 	$(CMAKE) --build $(ASAN_CLANG) -j $(JOBS)
 	cd $(ASAN_CLANG) && $(CTEST) --output-on-failure -j $(JOBS)
 
 # Plain char each way; every build's fuzz replay writes what each call wrote,
 # and those must be the same, byte for byte, PowerPC's included.
+# $(call suite-with-char,signed|unsigned,folder)
+define suite-with-char
+	@echo "== test suite: -f$(1)-char =="
+	$(CMAKE) -S . -B $(2) -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_BENCH=OFF \
+		-DCMAKE_C_FLAGS=-f$(1)-char -DCMAKE_CXX_FLAGS=-f$(1)-char
+	$(CMAKE) --build $(2) -j $(JOBS)
+	cd $(2) && $(CTEST) --output-on-failure -j $(JOBS)
+endef
+
 check-signedness: check-native
-	@echo "== test suite: -fsigned-char =="
-	$(CMAKE) -S . -B $(SIGNED) -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_BENCH=OFF \
-		-DCMAKE_C_FLAGS=-fsigned-char -DCMAKE_CXX_FLAGS=-fsigned-char
-	$(CMAKE) --build $(SIGNED) -j $(JOBS)
-	cd $(SIGNED) && $(CTEST) --output-on-failure -j $(JOBS)
-	@echo "== test suite: -funsigned-char =="
-	$(CMAKE) -S . -B $(UNSIGNED) -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_BENCH=OFF \
-		-DCMAKE_C_FLAGS=-funsigned-char -DCMAKE_CXX_FLAGS=-funsigned-char
-	$(CMAKE) --build $(UNSIGNED) -j $(JOBS)
-	cd $(UNSIGNED) && $(CTEST) --output-on-failure -j $(JOBS)
+	$(call suite-with-char,signed,$(SIGNED))
+	$(call suite-with-char,unsigned,$(UNSIGNED))
 	cmp $(SIGNED)/replay.dump $(UNSIGNED)/replay.dump
 	cmp $(SIGNED)/replay.dump $(BUILD)/replay.dump
 	@if [ -f $(PPC_BUILD)/replay.dump ]; then cmp $(SIGNED)/replay.dump $(PPC_BUILD)/replay.dump; fi
@@ -105,8 +109,7 @@ check-valgrind: check-native
 	sh tests/valgrind_suite.sh $(BUILD) $(JOBS)
 
 fuzz:
-	$(CMAKE) -S . -B $(ASAN_CLANG) $(SANITIZE) -DVORN_FUZZER=ON \
-		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	$(configure-asan-clang)
 	$(CMAKE) --build $(ASAN_CLANG) -j $(JOBS) --target strnvisx_fuzz
 	sh fuzz/run.sh $(ASAN_CLANG) $(FUZZ_TIME) $(JOBS)
 
