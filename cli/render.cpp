@@ -37,7 +37,7 @@ uint64_t encoded_length(const unsigned char *p, size_t n, int flags)
 		for (size_t k = 0; k < m; k++) {
 			const unsigned char b = p[i + k];
 			bs = static_cast<unsigned char>(bs + (b == '\\'));
-			es = static_cast<unsigned char>(es + (static_cast<unsigned char>(b - 0x20) >= 0x60));
+			es = static_cast<unsigned char>(es + escapes_octal(b));
 		}
 		backslashes += bs;
 		escapes += es;

@@ -27,9 +27,8 @@ namespace {
 using vorn_test::GuardedPages;
 
 // Bytes between a buffer and its guard page cannot fault; under
-// AddressSanitizer they are made to.  They must be made addressable again
-// before the pages are unmapped, or memory mapped there later would look
-// poisoned.
+// AddressSanitizer they are made to, for the call.  The pages serve the next
+// input too, with another placement, so they are made addressable again.
 class Gap {
 public:
 	Gap(unsigned char *p, size_t n) : p_(p), n_(n) { poison(true); }
