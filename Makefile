@@ -125,7 +125,7 @@ lint:
 	$(CMAKE) -S . -B $(LINT) -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=OFF \
 		-DVORN_BUILD_BENCH=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-	clang-tidy --quiet -p $(LINT) lib/libkern/strnvisx.cpp
+	clang-tidy --quiet -p $(LINT) $(wildcard lib/*/*.cpp)
 	cppcheck --quiet --error-exitcode=1 --enable=warning,style,performance,portability \
 		--inline-suppr --std=c++17 --language=c++ -I lib/libkern -I lib/libvorn lib
 	@echo "lint: clang-tidy and cppcheck found nothing in lib/"
