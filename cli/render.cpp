@@ -110,7 +110,9 @@ bool Output::flush()
 		ssize_t w = write(fd_, buf_.data() + done, used_ - done);
 		if (w > 0)
 			done += static_cast<size_t>(w);
-		else if (w < 0 && errno != EINTR)
+		else if (w == 0)
+			error_ = EIO; // a write that takes nothing would take nothing again
+		else if (errno != EINTR)
 			error_ = errno;
 	}
 	// After a failure the text is lost anyway: keep the buffer usable so
