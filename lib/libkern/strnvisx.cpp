@@ -2,18 +2,13 @@
 
 #include <stdint.h>
 
+#include "strnvisx_word.h"
+
 namespace {
 
-using byte = unsigned char;
+using namespace strnvisx_word;
 
-// A word is a general register: 8 bytes on x86-64, 4 on 32-bit PowerPC.
-using word = size_t;
-constexpr size_t W = sizeof(word);
-constexpr word ones = ~word{0} / 0xff; // 0x01 in every byte
-constexpr word highs = ones << 7;      // 0x80 in every byte
-constexpr word spaces = ones * 0x20;
-
-constexpr byte backslash = 0x5c;
+constexpr word spaces = repeat_byte(0x20);
 
 // NUL, space and 0xff: clearing the space bit leaves zero, or all bits are set.
 inline bool is_pad(byte b) { return (b & 0xdfu) == 0 || b == 0xff; }
@@ -22,45 +17,7 @@ inline bool needs_octal(byte b) { return b < 0x20 || b > 0x7f; }
 
 inline bool needs_escape(byte b, bool octal) { return b == backslash || (octal && needs_octal(b)); }
 
-// Callers load a word only when all of its bytes lie in the source, so the
-// load never touches a byte outside src[0..slen), not even one in the same
-// page.  __builtin_memcpy of a constant size is a single unaligned access.
-inline word load_word(const byte *p)
-{
-	word w;
-	__builtin_memcpy(&w, p, W);
-	return w;
-}
-
-inline void store_word(byte *p, word w) { __builtin_memcpy(p, &w, W); }
-
-// The same load with the first byte in the lowest bits on either byte order,
-// so that counting trailing zeros finds the first byte in source order.  On a
-// big-endian target this is a byte-reversed load.
-inline word load_word_first_low(const byte *p)
-{
-	word w = load_word(p);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-	if constexpr (W == 8)
-		w = __builtin_bswap64(w);
-	else
-		w = __builtin_bswap32(w);
-#endif
-	return w;
-}
-
-// Nonzero exactly in the bytes of w that are not pad bytes.  m copies each
-// byte's top bit into the whole byte; a pad byte then is one equal to m (0xff),
-// or one that differs from m (0x00) in the space bit at most.  Each byte is
-// tested on its own, with no carry between bytes.
-inline word not_pad_bytes(word w)
-{
-	const word top = w & highs;
-	const word m = top | (top - (top >> 7));
-	return (w ^ m) & (m | ~spaces);
-}
-
-inline bool word_all_pad(word w) { return not_pad_bytes(w) == 0; }
+inline bool word_all_pad(word w) { return not_pad_marks(w) == 0; }
 
 // The same for four words.  Blank space mostly comes in runs of one kind, so
 // two cheap tests settle most groups: only NULs and spaces, or only 0xff.
@@ -68,7 +25,7 @@ inline bool words_all_pad(word a, word b, word c, word e)
 {
 	if (((a | b | c | e) & ~spaces) == 0 || (a & b & c & e) == ~word{0})
 		return true;
-	return (not_pad_bytes(a) | not_pad_bytes(b) | not_pad_bytes(c) | not_pad_bytes(e)) == 0;
+	return (not_pad_marks(a) | not_pad_marks(b) | not_pad_marks(c) | not_pad_marks(e)) == 0;
 }
 
 // The number of bytes, a multiple of W, that whole words of pad take up at the
@@ -86,29 +43,9 @@ inline size_t leading_pad_words(const byte *s, size_t n)
 	return i;
 }
 
-// Nonzero top bits when some byte of w needs more than a copy: a backslash
-// always, and under octal any byte below 0x20 or above 0x7f.  Subtracting 1
-// from each byte of w ^ "\\\\..." sets the top bit of a byte that was a
-// backslash, and under octal also of one from 0x80 to 0x9f (its xor with 0x5c
-// is 0xc0 or more); subtracting 0x20 from each byte of w sets it for one
-// below 0x20 or from 0xa0 up.  The lowest such byte gets no borrow from the
-// plain bytes below it, so when one exists a top bit is set: the answer is
-// never "no" for a word that holds such a byte.  Borrows may mark bytes above
-// it too, so only the lowest mark is sure to be such a byte: in source order
-// when the word is loaded with its first byte lowest, whatever the machine's
-// byte order.  The top bits are left unmasked so that a caller can merge
-// several words.
-template <bool Octal> inline word escape_marks(word w)
-{
-	const word bs = w ^ (ones * backslash);
-	if (!Octal)
-		return (bs - ones) & ~bs; // ~bs: bytes from 0x80 up are copied
-	return (w - spaces) | (bs - ones);
-}
-
 template <bool Octal> inline bool word_needs_escape(word w)
 {
-	return (escape_marks<Octal>(w) & highs) != 0;
+	return escape_marks<Octal>(w) != 0;
 }
 
 inline bool word_needs_escape(word w, bool octal)
@@ -131,8 +68,8 @@ template <bool Octal> inline size_t copy_plain_words(byte *d, const byte *s, siz
 			const word b = load_word(s + i + W);
 			const word c = load_word(s + i + 2 * W);
 			const word e = load_word(s + i + 3 * W);
-			if (((escape_marks<Octal>(a) | escape_marks<Octal>(b) | escape_marks<Octal>(c) |
-			      escape_marks<Octal>(e)) & highs) != 0)
+			if ((escape_marks<Octal>(a) | escape_marks<Octal>(b) | escape_marks<Octal>(c) |
+			     escape_marks<Octal>(e)) != 0)
 				break;
 			store_word(d + i, a);
 			store_word(d + i + W, b);
@@ -203,8 +140,7 @@ extern "C" int strnvisx(char *dst, size_t dlen, const char *src, size_t slen, in
 		// A whole word left here holds a byte that is not pad; with the first
 		// byte lowest, the lowest nonzero byte of its mask is the first such.
 		if (n >= W) {
-			const word rest = not_pad_bytes(load_word_first_low(s));
-			const size_t pad = static_cast<size_t>(__builtin_ctzl(rest)) / 8;
+			const size_t pad = first_marked(not_pad_marks(load_word_first_low(s)));
 			s += pad;
 			n -= pad;
 		}
@@ -218,8 +154,7 @@ extern "C" int strnvisx(char *dst, size_t dlen, const char *src, size_t slen, in
 		while (n >= W && word_all_pad(load_word(s + n - W)))
 			n -= W;
 		if (n >= W) {
-			const word rest = not_pad_bytes(load_word_first_low(s + n - W));
-			n -= static_cast<size_t>(__builtin_clzl(rest)) / 8;
+			n -= W - 1 - last_marked(not_pad_marks(load_word_first_low(s + n - W)));
 		}
 		while (n != 0 && is_pad(s[n - 1]))
 			--n;
@@ -234,7 +169,7 @@ extern "C" int strnvisx(char *dst, size_t dlen, const char *src, size_t slen, in
 	// at least W more source bytes follow, and room holds their units in full.
 	while (n >= 2 * W && room >= 8 * W) {
 		const word w = load_word_first_low(s);
-		const word marks = (octal ? escape_marks<true>(w) : escape_marks<false>(w)) & highs;
+		const word marks = octal ? escape_marks<true>(w) : escape_marks<false>(w);
 		if (marks == 0) {
 			const size_t whole = (n < room ? n : room) / W * W;
 			const size_t copied = octal ? copy_plain_words<true>(d, s, whole)
@@ -253,7 +188,7 @@ extern "C" int strnvisx(char *dst, size_t dlen, const char *src, size_t slen, in
 		// one escape at a time: without octal, the word test looks for exactly
 		// that, a backslash.
 		if ((marks & (marks - 1)) == 0 || (octal && word_needs_escape<false>(w))) {
-			const size_t k = static_cast<size_t>(__builtin_ctzl(marks)) / 8;
+			const size_t k = first_marked(marks);
 			store_word(d, load_word(s));
 			const size_t len = put_unit(d + k, s[k], octal);
 			s += k + 1;
