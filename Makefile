@@ -1,6 +1,7 @@
 # The front door: each target names a common task and drives CMake.
-#   make check     build and run the whole test suite: on x86-64 and on PowerPC,
-#                  under AddressSanitizer and UndefinedBehaviorSanitizer (g++ and
+#   make check     build and run the whole test suite, several builds at a time:
+#                  natively and on seven more targets under qemu-user, under
+#                  AddressSanitizer and UndefinedBehaviorSanitizer (g++ and
 #                  clang++), with signed and unsigned plain char, under valgrind
 #   make demo      build the library and its tool, and show the tool on a sample
 #   make fuzz      run the fuzzer for FUZZ_TIME seconds on every core
@@ -8,11 +9,13 @@
 #   make lint      clang-tidy and cppcheck on lib/
 #   make bench     run the benchmark, write its JSON and draw docs/performance.svg
 BUILD     ?= build
-PPC_BUILD ?= build-ppc
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE     ?= cmake
 CTEST     ?= ctest
 FUZZ_TIME ?= 60
+# A build runs a make of its own with the jobs given to it, outside the
+# jobserver of a parallel make check (which would only make it warn).
+CMAKE_BUILD = MAKEFLAGS= $(CMAKE) --build
 
 # The checking builds, each in a folder of its own.
 ASAN_GCC   := build-asan-gcc
@@ -25,48 +28,100 @@ SANITIZE   := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_SANITIZE=address,undefine
 export ASAN_OPTIONS  := detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
 
-.PHONY: all build build-ppc demo check check-native check-ppc check-sanitizers \
-	check-signedness check-valgrind fuzz coverage lint bench bench-ppc clean
+# The targets, each built with cmake/<triplet>.cmake in build-<triplet> and
+# run under qemu-user, with a name for what it covers.  They need Debian's
+# cross compiler, qemu-user and GoogleTest's sources: without them a target
+# says what to install and is skipped; under CI it fails, so a green CI
+# always means every target's suite ran.
+CROSS := i686-linux-gnu aarch64-linux-gnu arm-linux-gnueabihf riscv64-linux-gnu \
+	s390x-linux-gnu mips-linux-gnu powerpc-linux-gnu
+qemu.i686-linux-gnu      := qemu-i386
+qemu.aarch64-linux-gnu   := qemu-aarch64
+qemu.arm-linux-gnueabihf := qemu-arm
+qemu.riscv64-linux-gnu   := qemu-riscv64
+qemu.s390x-linux-gnu     := qemu-s390x
+qemu.mips-linux-gnu      := qemu-mips
+qemu.powerpc-linux-gnu   := qemu-ppc
+name.i686-linux-gnu      := 32-bit x86 (i686)
+name.aarch64-linux-gnu   := 64-bit Arm (aarch64)
+name.arm-linux-gnueabihf := 32-bit hard-float Arm (armhf)
+name.riscv64-linux-gnu   := 64-bit RISC-V (riscv64)
+name.s390x-linux-gnu     := 64-bit big-endian IBM Z (s390x)
+name.mips-linux-gnu      := 32-bit big-endian MIPS (mips)
+name.powerpc-linux-gnu   := 32-bit big-endian PowerPC (powerpc)
+$(foreach t,$(CROSS),$(eval missing.$(t) := $(strip \
+	$(if $(shell command -v $(t)-g++ 2>/dev/null),,g++-$(t)) \
+	$(if $(shell command -v $(qemu.$(t)) 2>/dev/null),,qemu-user) \
+	$(if $(wildcard /usr/src/googletest/CMakeLists.txt),,googletest))))
+CROSS_RUN := $(foreach t,$(CROSS),$(if $(missing.$(t)),,$(t)))
+CI_FAILS   = if [ "$$CI" = true ]; then echo "CI=true: failing rather than skipping it."; exit 1; fi
+
+.PHONY: $(CROSS:%=build-%) $(CROSS:%=check-%)
+
+# $(call passed,suite,folder): a suite's last line, with the text size of
+# each kernel object its object checks measured.
+passed = @echo "== $(1): passed$$(sed -n 's/^kernel object \(.*\): text \([0-9]*\) bytes.*/; \1 text \2 B/p' \
+	$(2)/Testing/Temporary/LastTest.log 2>/dev/null | tr -d '\n') =="
+
+.PHONY: all build demo check check-all check-native check-cross check-sanitizers \
+	check-asan-gcc check-asan-clang check-signedness check-signed-char \
+	check-unsigned-char check-valgrind fuzz coverage lint bench bench-ppc clean
 
 all: build
 
 build:
 	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	$(CMAKE) --build $(BUILD) -j $(JOBS)
+	$(CMAKE_BUILD) $(BUILD) -j $(JOBS)
 
 demo: build
 	@sh examples/demo.sh $(BUILD)/bin/strnvisx examples/ident.bin
 
-check: check-native check-ppc check-sanitizers check-signedness check-valgrind
+# The suites are targets of their own, run side by side by a make of their
+# own: as many at once as there are jobs, each build and test run with an
+# equal share of them, and each suite's output together, when it ends.
+SUITES := check-native $(CROSS:%=check-%) check-asan-gcc check-asan-clang \
+	check-signed-char check-unsigned-char check-valgrind
+SHARE  := $(shell n=$(words $(SUITES)); j=$(JOBS); [ $$j -gt $$n ] && echo $$((j / n)) || echo 1)
+check:
+	@$(MAKE) --no-print-directory -j $(JOBS) --output-sync=target JOBS=$(SHARE) check-all
+
+# The longest single suite, valgrind's, comes early, when it can.
+check-all: check-native check-valgrind check-sanitizers check-cross check-signedness
 
 check-native: build
 	@echo "== test suite: x86-64 (native) =="
+	rm -f $(BUILD)/replay.dump
 	cd $(BUILD) && $(CTEST) --output-on-failure -j $(JOBS)
+	$(call passed,x86-64 (native),$(BUILD))
 
-# The target tests need Debian's cross compiler, qemu-user and GoogleTest's
-# sources.  Without them this says what to install and skips the PowerPC
-# suite; under CI it fails, so a green CI always means that suite ran.
-PPC_MISSING := $(strip \
-	$(if $(shell command -v powerpc-linux-gnu-g++ 2>/dev/null),,g++-powerpc-linux-gnu) \
-	$(if $(shell command -v qemu-ppc 2>/dev/null),,qemu-user) \
-	$(if $(wildcard /usr/src/googletest/CMakeLists.txt),,googletest))
-
-build-ppc:
-ifneq ($(PPC_MISSING),)
-	@echo "The PowerPC suite needs these Debian packages: apt-get install $(PPC_MISSING)"
-	@if [ "$$CI" = true ]; then echo "CI=true: failing rather than skipping it."; exit 1; fi
-	@echo "Skipping the PowerPC suite."
+# The build's output goes to build-<triplet>/build.log, and is shown when
+# the build fails.
+define cross-target
+build-$(1):
+ifneq ($(missing.$(1)),)
+	@echo "The $(name.$(1)) suite needs these Debian packages: apt-get install $(missing.$(1))"
+	@$$(CI_FAILS)
+	@echo "Skipping the $(name.$(1)) suite."
 else
-	$(CMAKE) -S . -B $(PPC_BUILD) -DCMAKE_BUILD_TYPE=Release \
-		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/powerpc-linux-gnu.cmake
-	$(CMAKE) --build $(PPC_BUILD) -j $(JOBS)
+	@echo "building for $(name.$(1)) in build-$(1)"
+	@mkdir -p build-$(1)
+	@{ $(CMAKE) -S . -B build-$(1) -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/$(1).cmake && \
+		$(CMAKE_BUILD) build-$(1) -j $$(JOBS); } >build-$(1)/build.log 2>&1 || \
+		{ tail -40 build-$(1)/build.log; echo "build for $(name.$(1)) FAILED: build-$(1)/build.log"; exit 1; }
 endif
 
-check-ppc: build-ppc
-ifeq ($(PPC_MISSING),)
-	@echo "== test suite: 32-bit big-endian PowerPC (under qemu-ppc) =="
-	cd $(PPC_BUILD) && $(CTEST) --output-on-failure -j $(JOBS)
+check-$(1): build-$(1)
+ifeq ($(missing.$(1)),)
+	@echo "== test suite: $(name.$(1)), under $(qemu.$(1)) =="
+	rm -f build-$(1)/replay.dump
+	cd build-$(1) && $(CTEST) --output-on-failure -j $$(JOBS)
+	$$(call passed,$(name.$(1)),build-$(1))
 endif
+endef
+$(foreach t,$(CROSS),$(eval $(call cross-target,$(t))))
+
+check-cross: $(CROSS:%=check-%)
 
 # Every object instrumented, the routine's included; the clang build also
 # holds the libFuzzer target.
@@ -74,49 +129,62 @@ define configure-asan-clang
 $(CMAKE) -S . -B $(ASAN_CLANG) $(SANITIZE) -DVORN_FUZZER=ON \
 	-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 endef
-check-sanitizers:
+check-sanitizers: check-asan-gcc check-asan-clang
+check-asan-gcc:
 	@echo "== test suite: AddressSanitizer and UndefinedBehaviorSanitizer, g++ =="
 	$(CMAKE) -S . -B $(ASAN_GCC) $(SANITIZE) -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
-	$(CMAKE) --build $(ASAN_GCC) -j $(JOBS)
+	$(CMAKE_BUILD) $(ASAN_GCC) -j $(JOBS)
 	cd $(ASAN_GCC) && $(CTEST) --output-on-failure -j $(JOBS)
+	@echo "== AddressSanitizer and UndefinedBehaviorSanitizer, g++: passed =="
+check-asan-clang:
 	@echo "== test suite: AddressSanitizer and UndefinedBehaviorSanitizer, clang++ =="
 	$(configure-asan-clang)
-	$(CMAKE) --build $(ASAN_CLANG) -j $(JOBS)
+	$(CMAKE_BUILD) $(ASAN_CLANG) -j $(JOBS)
 	cd $(ASAN_CLANG) && $(CTEST) --output-on-failure -j $(JOBS)
+	@echo "== AddressSanitizer and UndefinedBehaviorSanitizer, clang++: passed =="
 
 # Plain char each way; every build's fuzz replay writes what each call wrote,
-# and those must be the same, byte for byte, PowerPC's included.
+# and those must be the same, byte for byte, every target's included.  The
+# comparison waits for the runs it compares, each of which writes its dump
+# afresh, so it never compares with an old one.
 # $(call suite-with-char,signed|unsigned,folder)
 define suite-with-char
 	@echo "== test suite: -f$(1)-char =="
 	$(CMAKE) -S . -B $(2) -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_BENCH=OFF \
 		-DCMAKE_C_FLAGS=-f$(1)-char -DCMAKE_CXX_FLAGS=-f$(1)-char
-	$(CMAKE) --build $(2) -j $(JOBS)
+	$(CMAKE_BUILD) $(2) -j $(JOBS)
+	rm -f $(2)/replay.dump
 	cd $(2) && $(CTEST) --output-on-failure -j $(JOBS)
+	@echo "== -f$(1)-char: passed =="
 endef
 
-check-signedness: check-native
+check-signed-char:
 	$(call suite-with-char,signed,$(SIGNED))
+check-unsigned-char:
 	$(call suite-with-char,unsigned,$(UNSIGNED))
+
+check-signedness: check-native check-signed-char check-unsigned-char $(CROSS:%=check-%)
 	cmp $(SIGNED)/replay.dump $(UNSIGNED)/replay.dump
 	cmp $(SIGNED)/replay.dump $(BUILD)/replay.dump
-	@if [ -f $(PPC_BUILD)/replay.dump ]; then cmp $(SIGNED)/replay.dump $(PPC_BUILD)/replay.dump; fi
-	@echo "The routine wrote the same bytes with signed and unsigned char$$( \
-		[ -f $(PPC_BUILD)/replay.dump ] && echo ', and on PowerPC')."
+	@for t in $(CROSS_RUN); do echo "cmp $(SIGNED)/replay.dump build-$$t/replay.dump"; \
+		cmp $(SIGNED)/replay.dump build-$$t/replay.dump || exit 1; done
+	@echo "The routine wrote the same bytes with signed and unsigned char, natively$(if \
+		$(CROSS_RUN), and on $(CROSS_RUN:%-linux-gnu=%))."
 
 check-valgrind: check-native
 	@echo "== test suite: valgrind memcheck =="
 	sh tests/valgrind_suite.sh $(BUILD) $(JOBS)
+	@echo "== valgrind memcheck: passed =="
 
 fuzz:
 	$(configure-asan-clang)
-	$(CMAKE) --build $(ASAN_CLANG) -j $(JOBS) --target strnvisx_fuzz
+	$(CMAKE_BUILD) $(ASAN_CLANG) -j $(JOBS) --target strnvisx_fuzz
 	sh fuzz/run.sh $(ASAN_CLANG) $(FUZZ_TIME) $(JOBS)
 
 coverage:
 	$(CMAKE) -S . -B $(COVERAGE) -DCMAKE_BUILD_TYPE=Debug -DVORN_COVERAGE=ON \
 		-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
-	$(CMAKE) --build $(COVERAGE) -j $(JOBS)
+	$(CMAKE_BUILD) $(COVERAGE) -j $(JOBS)
 	sh tools/coverage.sh $(COVERAGE) $(JOBS)
 
 # clang-tidy reads the compile commands of a clang build, which CMake
@@ -137,10 +205,10 @@ bench: build
 		"$$(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -1), $$(nproc --all) cores"
 
 # The ratios to the byte loop on 32-bit PowerPC under qemu: indicative only.
-bench-ppc: build-ppc
-ifeq ($(PPC_MISSING),)
-	cd $(PPC_BUILD) && qemu-ppc -L /usr/powerpc-linux-gnu bench/strnvisx_ratios
+bench-ppc: build-powerpc-linux-gnu
+ifeq ($(missing.powerpc-linux-gnu),)
+	cd build-powerpc-linux-gnu && qemu-ppc -L /usr/powerpc-linux-gnu bench/strnvisx_ratios
 endif
 
 clean:
-	rm -rf $(BUILD) $(PPC_BUILD) $(ASAN_GCC) $(ASAN_CLANG) $(SIGNED) $(UNSIGNED) $(COVERAGE) $(LINT)
+	rm -rf $(BUILD) $(CROSS:%=build-%) $(ASAN_GCC) $(ASAN_CLANG) $(SIGNED) $(UNSIGNED) $(COVERAGE) $(LINT)
