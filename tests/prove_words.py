@@ -8,10 +8,10 @@
 
 A word's lane i is bits 8i..8i+7, and it is the i-th byte in memory order:
 the routine loads with load_word_first_low, which puts the first byte lowest
-on either byte order (word_test.cpp checks that load, and these formulas
-against the same per-byte claims, on the target).  Each claim is stated per
-byte, over the lanes, with nothing taken from the formulas.  Z3 either proves
-a claim for every word or gives a word for which it fails.
+on either byte order (word_test.cpp checks that load, and the helpers as
+compiled against the same per-byte claims, on each target).  Each claim is
+stated per byte, over the lanes, with nothing taken from the formulas.  Z3
+either proves a claim for every word or gives a word for which it fails.
 
 The formulas are restated by hand, not parsed out of the header: the comment
 above each names the helper and quotes the expression it restates.  Exit
