@@ -2,12 +2,14 @@
 #   make check     build and run the whole test suite: on x86-64 and on PowerPC,
 #                  under AddressSanitizer and UndefinedBehaviorSanitizer (g++ and
 #                  clang++), with signed and unsigned plain char, under valgrind
-#   make demo      build the library and its tool, and show the tool on a sample
+#   make demo      build the library, its tool and manual pages in build-demo/
+#                  (a compiler and CMake are all it needs), and show the tool
 #   make fuzz      run the fuzzer for FUZZ_TIME seconds on every core
 #   make coverage  line and branch coverage of lib/libkern by the native suite
 #   make lint      clang-tidy and cppcheck on lib/
 #   make bench     run the benchmark, write its JSON and draw docs/performance.svg
 BUILD     ?= build
+DEMO_BUILD ?= build-demo
 PPC_BUILD ?= build-ppc
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE     ?= cmake
@@ -34,8 +36,14 @@ build:
 	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 
-demo: build
-	@sh examples/demo.sh $(BUILD)/bin/strnvisx examples/ident.bin
+# No tests and no benchmark, so neither GoogleTest nor Google Benchmark is
+# looked for.
+demo:
+	$(CMAKE) -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=OFF -DVORN_BUILD_BENCH=OFF
+	$(CMAKE) --build $(DEMO_BUILD) -j $(JOBS)
+	@sh examples/demo.sh $(DEMO_BUILD)/bin/strnvisx examples/ident.bin
+	@echo
+	@echo "The manual pages: MANPATH=$(DEMO_BUILD)/man man strnvisx (or man vornns_strnvisx)"
 
 check: check-native check-ppc check-sanitizers check-signedness check-valgrind
 
@@ -143,4 +151,4 @@ ifeq ($(PPC_MISSING),)
 endif
 
 clean:
-	rm -rf $(BUILD) $(PPC_BUILD) $(ASAN_GCC) $(ASAN_CLANG) $(SIGNED) $(UNSIGNED) $(COVERAGE) $(LINT)
+	rm -rf $(BUILD) $(DEMO_BUILD) $(PPC_BUILD) $(ASAN_GCC) $(ASAN_CLANG) $(SIGNED) $(UNSIGNED) $(COVERAGE) $(LINT)
