@@ -3,12 +3,14 @@
 #                  natively and on seven more targets under qemu-user, under
 #                  AddressSanitizer and UndefinedBehaviorSanitizer (g++ and
 #                  clang++), with signed and unsigned plain char, under valgrind
-#   make demo      build the library and its tool, and show the tool on a sample
+#   make demo      build the library, its tool and manual pages in build-demo/
+#                  (a compiler and CMake are all it needs), and show the tool
 #   make fuzz      run the fuzzer for FUZZ_TIME seconds on every core
 #   make coverage  line and branch coverage of lib/libkern by the native suite
 #   make lint      clang-tidy and cppcheck on lib/
 #   make bench     run the benchmark, write its JSON and draw docs/performance.svg
 BUILD     ?= build
+DEMO_BUILD ?= build-demo
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE     ?= cmake
 CTEST     ?= ctest
@@ -73,8 +75,14 @@ build:
 	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	$(CMAKE_BUILD) $(BUILD) -j $(JOBS)
 
-demo: build
-	@sh examples/demo.sh $(BUILD)/bin/strnvisx examples/ident.bin
+# No tests and no benchmark, so neither GoogleTest nor Google Benchmark is
+# looked for.
+demo:
+	$(CMAKE) -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=OFF -DVORN_BUILD_BENCH=OFF
+	$(CMAKE_BUILD) $(DEMO_BUILD) -j $(JOBS)
+	@sh examples/demo.sh $(DEMO_BUILD)/bin/strnvisx examples/ident.bin
+	@echo
+	@echo "The manual pages: MANPATH=$(DEMO_BUILD)/man man strnvisx (or man vornns_strnvisx)"
 
 # The suites are targets of their own, run side by side by a make of their
 # own: as many at once as there are jobs, each build and test run with an
@@ -211,4 +219,4 @@ ifeq ($(missing.powerpc-linux-gnu),)
 endif
 
 clean:
-	rm -rf $(BUILD) $(CROSS:%=build-%) $(ASAN_GCC) $(ASAN_CLANG) $(SIGNED) $(UNSIGNED) $(COVERAGE) $(LINT)
+	rm -rf $(BUILD) $(DEMO_BUILD) $(CROSS:%=build-%) $(ASAN_GCC) $(ASAN_CLANG) $(SIGNED) $(UNSIGNED) $(COVERAGE) $(LINT)

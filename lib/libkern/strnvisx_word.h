@@ -83,6 +83,12 @@ template <bool Octal> static inline word escape_marks(word w)
 // backslash in any of the words.
 static inline word maybe_backslash(word w) { return (w ^ repeat_byte(backslash)) - ones; }
 
+// Marks exactly the bytes of w from 0x20 to 0x7f, which octal copies: adding
+// 0x60 to the low seven bits of a byte carries into its top bit exactly when
+// they are 0x20 or more, and never out of the byte; ~w drops the bytes from
+// 0x80 up.
+static inline word printable_marks(word w) { return ((w & ~highs) + repeat_byte(0x60)) & ~w & highs; }
+
 // Marks exactly the bytes of w that are not pad bytes (NUL, space, 0xff).
 // A byte is pad when clearing its space bit leaves zero, or when it has all
 // bits set; each test is per byte, with no carry between bytes.
