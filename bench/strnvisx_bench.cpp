@@ -31,8 +31,19 @@ void count_source_bytes(benchmark::State &state, const Input &in)
 	state.SetLabel(in.label);
 }
 
-// Each call takes the next sample of the input.
-const Bytes &next_sample(const Input &in, size_t &i) { return in.samples[i++ % in.samples.size()]; }
+// Each call takes the next sample of the input.  No division: at tens of
+// cycles it would weigh on short calls as much as the routine itself.
+size_t next_index(size_t &i, size_t count)
+{
+	const size_t now = i;
+	i = i + 1 == count ? 0 : i + 1;
+	return now;
+}
+
+const Bytes &next_sample(const Input &in, size_t &i)
+{
+	return in.samples[next_index(i, in.samples.size())];
+}
 
 // Where the calls of one input read and write.  Without a placement, every
 // sample is read where it lies and written to one buffer.  With one, each
@@ -66,7 +77,7 @@ public:
 		unsigned char *dst;
 		size_t slen;
 	};
-	const Call &next(size_t &i) const { return calls_[i++ % calls_.size()]; }
+	const Call &next(size_t &i) const { return calls_[next_index(i, calls_.size())]; }
 
 private:
 	std::vector<unsigned char> arena_, one_dst_;

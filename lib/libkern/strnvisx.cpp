@@ -18,6 +18,16 @@ template <bool Octal> inline bool needs_escape(byte b)
 
 template <bool Octal> inline bool word_needs_escape(word w) { return escape_marks<Octal>(w) != 0; }
 
+// The same where the set of bytes to escape is chosen at run time: code that
+// runs a few times a call is kept once, and only the hot loops are built for
+// each set.
+inline bool needs_escape(byte b, bool octal) { return octal ? needs_escape<true>(b) : needs_escape<false>(b); }
+
+inline bool word_needs_escape(word w, bool octal)
+{
+	return octal ? word_needs_escape<true>(w) : word_needs_escape<false>(w);
+}
+
 // Where the pass stands: n source bytes still to encode from s, room bytes of
 // dst not yet written from d.  The ends of both buffers are kept as counts,
 // never as pointers, so a dlen as large as SIZE_MAX is just a large count.
@@ -42,7 +52,7 @@ struct Cursor {
 // holds NUL and spaces, or 0xff, in long runs.  Returns the bytes skipped, a
 // multiple of 8 * W, reading forward from p while at least 8 words remain
 // of the n bytes there.
-inline size_t pad_blocks_forward(const byte *p, size_t n)
+__attribute__((noinline)) size_t pad_blocks_forward(const byte *p, size_t n)
 {
 	size_t i = 0;
 	for (;;) {
@@ -167,12 +177,14 @@ inline void store_unit(byte *d, uint32_t bytes)
 
 // Writes the units of the W bytes at s from d, four bytes a unit, and returns
 // the new write position.  The bytes past the last unit are left for later
-// writes to cover: dst must have room for 4 * W + 3 more bytes.
-template <bool Octal> inline byte *put_word_units(byte *d, const byte *s)
+// writes to cover: dst must have room for 4 * W + 3 more bytes.  Only words
+// dense with escapes that also hold a backslash come here, rare in any data,
+// so the loop is left rolled.
+inline byte *put_word_units(byte *d, const byte *s)
 {
-#pragma GCC unroll 8
+#pragma GCC unroll 1
 	for (size_t i = 0; i < W; ++i) {
-		const Unit u = unit_of<Octal>(s[i]);
+		const Unit u = unit_of<true>(s[i]);
 		store_unit(d, u.bytes);
 		d += u.length;
 	}
@@ -201,42 +213,46 @@ inline byte *put_octal_units(byte *d, const byte *s, word w)
 
 // ---- Short path ----------------------------------------------------------
 
-// A whole source of one to eight words that needs no escape, as most fields
-// are, with room for it and the terminator: the words are tested first and
-// then stored, the last ones overlapping those before so that no byte past
-// the source is read.  Returns false, having written nothing, if any byte
-// needs an escape.
+// A source of up to eight words with room for it and the terminator, as most
+// fields are.  The bytes are tested, a word at a time, before they are
+// stored; the last word overlaps the one before it, and the shortest sources
+// are covered by a few overlapping smaller loads, so that no byte past the
+// source is read.  At the first word that needs an escape, the cursor stays
+// after the words stored and the result is false; so it is for a source of
+// fewer than four bytes, which the general code copies byte by byte.
 template <bool Octal> inline bool copy_short(Cursor &c)
 {
 	const byte *s = c.s;
+	byte *d = c.d;
 	const size_t n = c.n;
-	if (n <= 2 * W) {
-		const word a = load_word(s), z = load_word(s + n - W);
-		if (word_needs_escape<Octal>(a) || word_needs_escape<Octal>(z))
+	if (n < W) {
+		// Only where a word holds eight bytes: two halves, tested as one
+		// word.  Fewer than four bytes are left to the general code.
+		if (W != 8 || n < 4)
 			return false;
-		store_word(c.d, a);
-		store_word(c.d + n - W, z);
-	} else if (n <= 4 * W) {
-		const word a = load_word(s), b = load_word(s + W);
-		const word y = load_word(s + n - 2 * W), z = load_word(s + n - W);
-		if ((escape_marks<Octal>(a) | escape_marks<Octal>(b) | escape_marks<Octal>(y) |
-		     escape_marks<Octal>(z)) != 0)
+		uint32_t a, z;
+		__builtin_memcpy(&a, s, 4);
+		__builtin_memcpy(&z, s + n - 4, 4);
+		if (word_needs_escape<Octal>(static_cast<word>(static_cast<uint64_t>(z) << 32 | a)))
 			return false;
-		store_word(c.d, a);
-		store_word(c.d + W, b);
-		store_word(c.d + n - 2 * W, y);
-		store_word(c.d + n - W, z);
+		__builtin_memcpy(d, &a, 4);
+		__builtin_memcpy(d + n - 4, &z, 4);
 	} else {
-		word marks = 0;
-		for (size_t i = 0; i < 4; ++i)
-			marks |= escape_marks<Octal>(load_word(s + i * W)) |
-				 escape_marks<Octal>(load_word(s + n - (i + 1) * W));
-		if (marks != 0)
-			return false;
-		for (size_t i = 0; i < 4; ++i) {
-			store_word(c.d + i * W, load_word(s + i * W));
-			store_word(c.d + n - (i + 1) * W, load_word(s + n - (i + 1) * W));
+		size_t i = 0;
+		for (; n - i > W; i += W) {
+			const word w = load_word(s + i);
+			if (word_needs_escape<Octal>(w)) {
+				c.advance(i, i);
+				return false;
+			}
+			store_word(d + i, w);
 		}
+		const word z = load_word(s + n - W);
+		if (word_needs_escape<Octal>(z)) {
+			c.advance(i, i);
+			return false;
+		}
+		store_word(d + n - W, z);
 	}
 	c.advance(n, n);
 	return true;
@@ -245,29 +261,43 @@ template <bool Octal> inline bool copy_short(Cursor &c)
 // ---- Word loop -----------------------------------------------------------
 
 // Copies whole words while they need no escape, up to limit bytes (a multiple
-// of W), eight words to a test where they can.  Returns the bytes copied.
+// of W).  Returns the bytes copied.  The first eight words go one at a time,
+// since in text with escapes here and there most plain runs end sooner, and a
+// block test of eight words would mostly fail and be done again word by word;
+// a longer run goes on eight words to a test.  Without octal that test is the
+// cheap one, which bytes from 0x80 up fail as well: once it has, the rest of
+// the run goes word by word.
 template <bool Octal> inline size_t copy_plain_words(byte *d, const byte *s, size_t limit)
 {
 	const byte *p = s;
 	const byte *const end = s + limit;
-	while (static_cast<size_t>(end - p) >= 8 * W) {
-		word block[8];
-		word any = 0;
-#pragma GCC unroll 8
-		for (size_t j = 0; j < 8; ++j) {
-			block[j] = load_word(p + j * W);
-			any |= Octal ? escape_marks<true>(block[j]) : maybe_backslash(block[j]);
+	for (;;) {
+		for (size_t k = 0; k != 8; ++k) {
+			if (p == end || word_needs_escape<Octal>(load_word(p)))
+				return static_cast<size_t>(p - s);
+			store_word(d, load_word(p));
+			p += W;
+			d += W;
 		}
-		if ((any & highs) != 0)
-			break;
+		while (static_cast<size_t>(end - p) >= 8 * W) {
+			word block[8];
+			word any = 0;
 #pragma GCC unroll 8
-		for (size_t j = 0; j < 8; ++j)
-			store_word(d + j * W, block[j]);
-		p += 8 * W;
-		d += 8 * W;
+			for (size_t j = 0; j < 8; ++j) {
+				block[j] = load_word(p + j * W);
+				any |= Octal ? escape_marks<true>(block[j]) : maybe_backslash(block[j]);
+			}
+			if ((any & highs) != 0)
+				break;
+#pragma GCC unroll 8
+			for (size_t j = 0; j < 8; ++j)
+				store_word(d + j * W, block[j]);
+			p += 8 * W;
+			d += 8 * W;
+		}
+		if (!Octal)
+			break;
 	}
-	// A block failed, or less than one is left: word by word to the first
-	// that needs an escape.
 	while (p != end && !word_needs_escape<Octal>(load_word(p))) {
 		store_word(d, load_word(p));
 		p += W;
@@ -276,15 +306,14 @@ template <bool Octal> inline size_t copy_plain_words(byte *d, const byte *s, siz
 	return static_cast<size_t>(p - s);
 }
 
-// Far from both ends: at least two words of source, and room for eight words
-// of output.  Bytes a store writes past the last unit are covered by the
-// units after it: at least W more source bytes follow, and room holds their
-// units in full.  Kept out of line: a short call never gets here, and its
-// code stays together and small.
-template <bool Octal> __attribute__((noinline)) void encode_words(Cursor &cur)
+// Far from the end of dst: room for eight words of output.  Plain words are
+// copied while a whole one is left; the other ways need two words of source,
+// for the bytes a store writes past the last unit are covered by the units
+// after it: at least W more source bytes follow, and room holds their units
+// in full.
+template <bool Octal> inline void encode_words(Cursor &c)
 {
-	Cursor c = cur;
-	while (c.n >= 2 * W && c.room >= 8 * W) {
+	while (c.n >= W && c.room >= 8 * W) {
 		const word marks = escape_marks<Octal>(load_word_first_low(c.s));
 		if (marks == 0) {
 			const size_t whole = (c.n < c.room ? c.n : c.room) / W * W;
@@ -292,11 +321,15 @@ template <bool Octal> __attribute__((noinline)) void encode_words(Cursor &cur)
 			c.advance(copied, copied);
 			continue;
 		}
+		if (c.n < 2 * W)
+			return;
 		// One byte to escape among plain ones, as in text with the odd
 		// control byte or backslash: the word goes out whole, which puts the
 		// plain bytes before that byte in place, and the units from that byte
 		// on overwrite the rest.  The lowest mark is the first byte to escape.
-		if ((marks & (marks - 1)) == 0) {
+		// Without octal only backslashes are escaped, and a word with two of
+		// them goes this way twice.
+		if (!Octal || (marks & (marks - 1)) == 0) {
 			const size_t k = first_marked(marks);
 			store_word(c.d, load_word(c.s));
 			const Unit u = unit_of<Octal>(c.s[k]);
@@ -318,76 +351,76 @@ template <bool Octal> __attribute__((noinline)) void encode_words(Cursor &cur)
 		do {
 			byte *const from = d;
 			const word w = load_word_first_low(s);
-			if (Octal && !word_needs_escape<false>(w))
+			if (!word_needs_escape<false>(w))
 				d = put_octal_units(d, s, w);
 			else
-				d = put_word_units<Octal>(d, s);
+				d = put_word_units(d, s);
 			s += W;
 			if (static_cast<size_t>(d - from) < W + 6)
 				break;
 		} while (--words != 0);
 		c.advance(static_cast<size_t>(s - s0), static_cast<size_t>(d - d0));
 	}
-	cur = c;
 }
 
 // ---- Tail ----------------------------------------------------------------
 
-// Near either end nothing may be written past what the call leaves in dst: a
-// plain word when source and room both hold one (a word that fills dst
-// exactly is what single bytes would have written too), else one unit, and
-// only when all of it fits.  Stops when the source is used up or the next
-// unit does not fit.
-template <bool Octal> inline void encode_tail(Cursor &c, const byte *first)
+// Near either end nothing may be written past what the call leaves in dst:
+// one unit at a time, and only when all of it fits.  Stops when the source is
+// used up or the next unit does not fit.
+inline void encode_tail(Cursor &c, const byte *first, bool octal)
 {
+	bool tried_word = false;
 	while (c.n != 0) {
-		if (c.n >= W && c.room >= W && !word_needs_escape<Octal>(load_word(c.s))) {
-			store_word(c.d, load_word(c.s));
-			c.advance(W, W);
-			continue;
-		}
 		// The last bytes, fewer than a word: when the word that ends with
 		// them is plain and was encoded in this call, its bytes before s went
 		// out as themselves just before d, so one store of it copies the last
 		// bytes and rewrites those with what they already hold.
-		if (c.n < W) {
+		if (c.n < W && !tried_word) {
+			tried_word = true;
 			const size_t back = W - c.n;
 			if (static_cast<size_t>(c.s - first) >= back && c.room >= c.n &&
-			    !word_needs_escape<Octal>(load_word(c.s - back))) {
+			    !word_needs_escape(load_word(c.s - back), octal)) {
 				store_word(c.d - back, load_word(c.s - back));
 				c.advance(c.n, c.n);
 				return;
 			}
 		}
 		const byte b = c.s[0];
-		if (!needs_escape<Octal>(b)) {
+		if (!needs_escape(b, octal)) {
 			if (c.room == 0)
 				return;
 			c.d[0] = b;
 			c.advance(1, 1);
 			continue;
 		}
-		const Unit u = unit_of<Octal>(b);
+		const Unit u = octal ? unit_of<true>(b) : unit_of<false>(b);
 		if (c.room < u.length)
 			return;
-		c.d[0] = static_cast<byte>(u.bytes);
-		c.d[1] = static_cast<byte>(u.bytes >> 8);
+		// Byte by byte: a 4-byte store could pass the end of dst.  (Opaque,
+		// or the compiler would keep a doubled backslash as data to copy.)
+		const uint32_t bytes = opaque(u.bytes);
+		c.d[0] = static_cast<byte>(bytes);
+		c.d[1] = static_cast<byte>(bytes >> 8);
 		if (u.length == 4) {
-			c.d[2] = static_cast<byte>(u.bytes >> 16);
-			c.d[3] = static_cast<byte>(u.bytes >> 24);
+			c.d[2] = static_cast<byte>(bytes >> 16);
+			c.d[3] = static_cast<byte>(bytes >> 24);
 		}
 		c.advance(1, u.length);
 	}
 }
 
-template <bool Octal> inline void encode(Cursor &c)
+__attribute__((noinline)) Cursor encode_long(Cursor c, bool octal)
 {
 	const byte *const first = c.s; // the first byte encoded
-	if (c.n >= W && c.n <= 8 * W && c.room > c.n && copy_short<Octal>(c))
-		return;
-	if (c.n >= 2 * W && c.room >= 8 * W)
-		encode_words<Octal>(c);
-	encode_tail<Octal>(c, first);
+	if (c.n >= W && c.room >= 8 * W) {
+		if (octal)
+			encode_words<true>(c);
+		else
+			encode_words<false>(c);
+	}
+	encode_tail(c, first, octal);
+	return c;
 }
 
 } // namespace
@@ -404,10 +437,11 @@ extern "C" int strnvisx(char *dst, size_t dlen, const char *src, size_t slen, in
 		trim(c.s, c.n);
 	if (c.n == 0)
 		goto out;
-	if ((flags & STRNVISX_OCTAL) != 0)
-		encode<true>(c);
-	else
-		encode<false>(c);
+	{
+		const bool octal = (flags & STRNVISX_OCTAL) != 0;
+		if (c.n > 8 * W || c.room <= c.n || !(octal ? copy_short<true>(c) : copy_short<false>(c)))
+			c = encode_long(c, octal);
+	}
 
 out:
 	if (c.room != 0) {
