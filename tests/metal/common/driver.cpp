@@ -235,6 +235,28 @@ size_t from_hex(const char *text, unsigned char *out)
 	}
 }
 
+// The number of bytes a hex text of the table holds.
+constexpr size_t hex_bytes(const char *text)
+{
+	size_t n = 0;
+	for (bool in_byte = false; *text != '\0'; ++text) {
+		const bool digit = *text != ' ';
+		n += digit && !in_byte;
+		in_byte = digit;
+	}
+	return n;
+}
+
+constexpr size_t longest_case()
+{
+	size_t most = 0;
+	for (const Case &c : cases) {
+		most = hex_bytes(c.src) > most ? hex_bytes(c.src) : most;
+		most = hex_bytes(c.expect) > most ? hex_bytes(c.expect) : most;
+	}
+	return most;
+}
+
 constexpr int option_sets[] = {0, STRNVISX_OCTAL, STRNVISX_TRIM, STRNVISX_OCTAL | STRNVISX_TRIM};
 constexpr bool both_ends[] = {false, true};
 
@@ -244,7 +266,7 @@ void run_cases()
 	const size_t huge[] = {SIZE_MAX, SIZE_MAX - 1, SIZE_MAX / 2 + 1};
 	uint64_t index = 0;
 	for (const Case &c : cases) {
-		unsigned char bytes[64], expect[64];
+		unsigned char bytes[longest_case()], expect[longest_case()];
 		const size_t slen = from_hex(c.src, bytes);
 		const size_t elen = from_hex(c.expect, expect);
 
