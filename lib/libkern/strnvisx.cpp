@@ -8,6 +8,29 @@ namespace {
 
 using namespace strnvisx_word;
 
+// Loops over the bytes of a word or the words of a block are unrolled where a
+// word load is one instruction at any address.  RISC-V kernels may not assume
+// that (a misaligned access can trap to firmware), so the compiler puts each
+// load together from bytes there, and unrolled loops would only make the code
+// large.
+#if defined(__riscv)
+#define UNROLLED _Pragma("GCC unroll 1")
+constexpr bool unrolled = false;
+#else
+#define UNROLLED _Pragma("GCC unroll 8")
+constexpr bool unrolled = true;
+#endif
+
+// What a short call never runs is kept out of line, so that the code it runs
+// stays together and small.  Not on 32-bit MIPS: there a call from
+// position-independent code goes through the GOT, set up from _gp_disp, a
+// symbol the object would then need from whatever links it.
+#if defined(__mips__)
+#define OUT_OF_LINE inline __attribute__((always_inline))
+#else
+#define OUT_OF_LINE __attribute__((noinline))
+#endif
+
 // NUL, space and 0xff: clearing the space bit leaves zero, or all bits are set.
 inline bool is_pad(byte b) { return (b & 0xdfu) == 0 || b == 0xff; }
 
@@ -48,36 +71,25 @@ struct Cursor {
 
 // ---- Trim ----------------------------------------------------------------
 
-// Whole words of one kind of pad, eight at a time: blank and erased storage
-// holds NUL and spaces, or 0xff, in long runs.  Returns the bytes skipped, a
-// multiple of 8 * W, reading forward from p while at least 8 words remain
-// of the n bytes there.
-__attribute__((noinline)) size_t pad_blocks_forward(const byte *p, size_t n)
+// Whole words of pad, eight at a time: blank and erased storage holds NUL
+// and spaces, or 0xff, in long runs, so a block is one kind or the other, and
+// two cheap tests settle it.  Returns the bytes skipped, a multiple of 8 * W,
+// reading forward from p while at least 8 words remain of the n bytes there.
+inline size_t pad_blocks_forward(const byte *p, size_t n)
 {
 	size_t i = 0;
-	for (;;) {
-		while (n - i >= 8 * W) {
-			const byte *q = p + i;
-			const word any = load_word(q) | load_word(q + W) | load_word(q + 2 * W) |
-					 load_word(q + 3 * W) | load_word(q + 4 * W) | load_word(q + 5 * W) |
-					 load_word(q + 6 * W) | load_word(q + 7 * W);
-			if (!nul_or_space_only(any))
-				break;
-			i += 8 * W;
+	for (; n - i >= 8 * W; i += 8 * W) {
+		const byte *q = p + i;
+		word any = 0, all = ~word{0};
+UNROLLED
+		for (size_t j = 0; j < 8; ++j) {
+			any |= load_word(q + j * W);
+			all &= load_word(q + j * W);
 		}
-		const size_t from = i;
-		while (n - i >= 8 * W) {
-			const byte *q = p + i;
-			const word all = load_word(q) & load_word(q + W) & load_word(q + 2 * W) &
-					 load_word(q + 3 * W) & load_word(q + 4 * W) & load_word(q + 5 * W) &
-					 load_word(q + 6 * W) & load_word(q + 7 * W);
-			if (all != ~word{0})
-				break;
-			i += 8 * W;
-		}
-		if (i == from)
-			return i;
+		if (!nul_or_space_only(any) && all != ~word{0})
+			break;
 	}
+	return i;
 }
 
 // Narrows [s, s + n) to the bytes from the first to the last that is not pad.
@@ -132,38 +144,46 @@ inline void trim(const byte *&s, size_t &n)
 
 // ---- Units ---------------------------------------------------------------
 
-// The unit of b as four bytes, first byte lowest, with its length.  An octal
-// escape spreads the three 3-bit groups of b into bytes 1 to 3 with one
-// multiply (the shifted copies do not overlap, so nothing carries) and adds
-// the backslash and the '0's; a copy is b followed by a backslash, which is
-// also the unit of a backslash.  Both are computed and one is selected
-// without a branch: on data that mixes them a branch would be mispredicted
-// half the time.
+// A unit as four bytes, first byte lowest, with its length; bytes past the
+// length are left for later writes to cover, or not written.
 struct Unit {
 	uint32_t bytes;
 	size_t length; // 1, 2 or 4
 };
 
 // Keeps v in a register the optimiser cannot see into, so that a select
-// built from it stays a select rather than becoming a branch.  Emits nothing.
+// built from it stays a select rather than becoming a branch, and a value
+// known at compile time is not kept as data to load.  Emits nothing.
 template <typename T> inline T opaque(T v)
 {
 	__asm__("" : "+r"(v));
 	return v;
 }
 
-template <bool Octal> inline Unit unit_of(byte b)
+// The octal escape of b: one multiply spreads the three 3-bit groups of b
+// into bytes 1 to 3 (the shifted copies do not overlap, so nothing carries),
+// and the backslash and the '0's are added.
+inline uint32_t octal_escape(byte b) { return ((b * 0x01002004u) & 0x07070300u) | 0x3030305cu; }
+
+// The unit of a byte known to need an escape.
+inline Unit escape_unit(byte b)
+{
+	return b == backslash ? Unit{0x5c5cu, 2} : Unit{octal_escape(b), 4};
+}
+
+// The unit of any byte under octal, without a branch: on data that mixes
+// copies and escapes a branch would be mispredicted half the time.  A copy is
+// b followed by a backslash, which is also the unit of a backslash; the last
+// byte of an escape is a digit, 0x30 to 0x37, and a copy has none, so the top
+// nibble is 3 for an escape and 0 for a copy.
+inline Unit octal_unit(byte b)
 {
 	const uint32_t copy = b | 0x5c00u;
 	const uint32_t twice = b == backslash ? 1u : 0u;
-	if (!Octal)
-		return {copy, 1u + twice};
-	const uint32_t escape = ((b * 0x01002004u) & 0x07070300u) | 0x3030305cu;
+	const uint32_t escape = octal_escape(b);
 	// All ones when b is copied: 0x20..0x7f, as b - 0x20 wraps below 0x20.
 	const uint32_t copied = opaque(0u - static_cast<uint32_t>(static_cast<byte>(b - 0x20) < 0x60));
 	const uint32_t bytes = escape ^ ((escape ^ copy) & copied);
-	// The last byte of an escape is a digit, 0x30 to 0x37, and a copy has
-	// none: the top nibble is 3 for an escape and 0 for a copy.
 	return {bytes, 1u + (bytes >> 28) + twice};
 }
 
@@ -184,7 +204,7 @@ inline byte *put_word_units(byte *d, const byte *s)
 {
 #pragma GCC unroll 1
 	for (size_t i = 0; i < W; ++i) {
-		const Unit u = unit_of<true>(s[i]);
+		const Unit u = octal_unit(s[i]);
 		store_unit(d, u.bytes);
 		d += u.length;
 	}
@@ -200,10 +220,10 @@ inline byte *put_octal_units(byte *d, const byte *s, word w)
 {
 	const word copied = printable_marks(w);
 	byte *p = d; // d less the bytes of the units before the current one
-#pragma GCC unroll 8
+UNROLLED
 	for (size_t i = 0; i < W; ++i) {
 		const byte b = s[i];
-		const uint32_t escape = opaque(((b * 0x01002004u) & 0x07070300u) | 0x3030305cu);
+		const uint32_t escape = opaque(octal_escape(b));
 		const uint32_t bytes = ((copied >> (8 * i + 7)) & 1) != 0 ? b : escape;
 		store_unit(p + i, bytes);
 		p += bytes >> 28;
@@ -216,44 +236,31 @@ inline byte *put_octal_units(byte *d, const byte *s, word w)
 // A source of up to eight words with room for it and the terminator, as most
 // fields are.  The bytes are tested, a word at a time, before they are
 // stored; the last word overlaps the one before it, and the shortest sources
-// are covered by a few overlapping smaller loads, so that no byte past the
 // source is read.  At the first word that needs an escape, the cursor stays
 // after the words stored and the result is false; so it is for a source of
-// fewer than four bytes, which the general code copies byte by byte.
+// less than a word, which the general code copies byte by byte.
 template <bool Octal> inline bool copy_short(Cursor &c)
 {
 	const byte *s = c.s;
 	byte *d = c.d;
 	const size_t n = c.n;
-	if (n < W) {
-		// Only where a word holds eight bytes: two halves, tested as one
-		// word.  Fewer than four bytes are left to the general code.
-		if (W != 8 || n < 4)
-			return false;
-		uint32_t a, z;
-		__builtin_memcpy(&a, s, 4);
-		__builtin_memcpy(&z, s + n - 4, 4);
-		if (word_needs_escape<Octal>(static_cast<word>(static_cast<uint64_t>(z) << 32 | a)))
-			return false;
-		__builtin_memcpy(d, &a, 4);
-		__builtin_memcpy(d + n - 4, &z, 4);
-	} else {
-		size_t i = 0;
-		for (; n - i > W; i += W) {
-			const word w = load_word(s + i);
-			if (word_needs_escape<Octal>(w)) {
-				c.advance(i, i);
-				return false;
-			}
-			store_word(d + i, w);
-		}
-		const word z = load_word(s + n - W);
-		if (word_needs_escape<Octal>(z)) {
+	if (n < W)
+		return false;
+	size_t i = 0;
+	for (; n - i > W; i += W) {
+		const word w = load_word(s + i);
+		if (word_needs_escape<Octal>(w)) {
 			c.advance(i, i);
 			return false;
 		}
-		store_word(d + n - W, z);
+		store_word(d + i, w);
 	}
+	const word z = load_word(s + n - W);
+	if (word_needs_escape<Octal>(z)) {
+		c.advance(i, i);
+		return false;
+	}
+	store_word(d + n - W, z);
 	c.advance(n, n);
 	return true;
 }
@@ -266,7 +273,7 @@ template <bool Octal> inline bool copy_short(Cursor &c)
 // block test of eight words would mostly fail and be done again word by word;
 // a longer run goes on eight words to a test.  Without octal that test is the
 // cheap one, which bytes from 0x80 up fail as well: once it has, the rest of
-// the run goes word by word.
+// the run goes word by word, with the exact test.
 template <bool Octal> inline size_t copy_plain_words(byte *d, const byte *s, size_t limit)
 {
 	const byte *p = s;
@@ -279,17 +286,17 @@ template <bool Octal> inline size_t copy_plain_words(byte *d, const byte *s, siz
 			p += W;
 			d += W;
 		}
-		while (static_cast<size_t>(end - p) >= 8 * W) {
+		while (unrolled && static_cast<size_t>(end - p) >= 8 * W) {
 			word block[8];
 			word any = 0;
-#pragma GCC unroll 8
+UNROLLED
 			for (size_t j = 0; j < 8; ++j) {
 				block[j] = load_word(p + j * W);
 				any |= Octal ? escape_marks<true>(block[j]) : maybe_backslash(block[j]);
 			}
 			if ((any & highs) != 0)
 				break;
-#pragma GCC unroll 8
+UNROLLED
 			for (size_t j = 0; j < 8; ++j)
 				store_word(d + j * W, block[j]);
 			p += 8 * W;
@@ -332,7 +339,7 @@ template <bool Octal> inline void encode_words(Cursor &c)
 		if (!Octal || (marks & (marks - 1)) == 0) {
 			const size_t k = first_marked(marks);
 			store_word(c.d, load_word(c.s));
-			const Unit u = unit_of<Octal>(c.s[k]);
+			const Unit u = escape_unit(c.s[k]);
 			store_unit(c.d + k, u.bytes);
 			c.advance(k + 1, k + u.length);
 			continue;
@@ -379,11 +386,17 @@ inline void encode_tail(Cursor &c, const byte *first, bool octal)
 		if (c.n < W && !tried_word) {
 			tried_word = true;
 			const size_t back = W - c.n;
-			if (static_cast<size_t>(c.s - first) >= back && c.room >= c.n &&
-			    !word_needs_escape(load_word(c.s - back), octal)) {
-				store_word(c.d - back, load_word(c.s - back));
-				c.advance(c.n, c.n);
-				return;
+			if (static_cast<size_t>(c.s - first) >= back && c.room >= c.n) {
+				const byte *const from = c.s - back;
+				bool plain = true;
+#pragma GCC unroll 1
+				for (size_t i = 0; i < W; ++i)
+					plain = plain && !needs_escape(from[i], octal);
+				if (plain) {
+					store_word(c.d - back, load_word(from));
+					c.advance(c.n, c.n);
+					return;
+				}
 			}
 		}
 		const byte b = c.s[0];
@@ -394,7 +407,7 @@ inline void encode_tail(Cursor &c, const byte *first, bool octal)
 			c.advance(1, 1);
 			continue;
 		}
-		const Unit u = octal ? unit_of<true>(b) : unit_of<false>(b);
+		const Unit u = escape_unit(b);
 		if (c.room < u.length)
 			return;
 		// Byte by byte: a 4-byte store could pass the end of dst.  (Opaque,
@@ -410,7 +423,8 @@ inline void encode_tail(Cursor &c, const byte *first, bool octal)
 	}
 }
 
-__attribute__((noinline)) Cursor encode_long(Cursor c, bool octal)
+// Everything but the short path.
+OUT_OF_LINE Cursor encode_long(Cursor c, bool octal)
 {
 	const byte *const first = c.s; // the first byte encoded
 	if (c.n >= W && c.room >= 8 * W) {
