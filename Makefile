@@ -10,6 +10,7 @@
 #   make coverage  line and branch coverage of lib/libkern by the native suite
 #   make lint      clang-tidy and cppcheck on lib/
 #   make bench     run the benchmark, write its JSON and draw docs/performance.svg
+#   make bench-cold  time single calls with the routine's code cold
 BUILD     ?= build
 DEMO_BUILD ?= build-demo
 PPC_BUILD ?= build-ppc
@@ -32,7 +33,7 @@ export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
 
 .PHONY: all build build-ppc demo check check-native check-ppc check-sanitizers \
 	check-signedness check-valgrind check-metal check-metal-x86-64 check-metal-aarch64 \
-	fuzz coverage lint bench bench-ppc clean
+	fuzz coverage lint bench bench-cold bench-ppc clean
 
 all: build
 
@@ -203,6 +204,11 @@ bench: build
 	$(BUILD)/bench/strnvisx_bench --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json
 	python3 tools/bench_chart.py $(BUILD)/bench.json docs/performance.svg \
 		"$$(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -1), $$(nproc --all) cores"
+
+# Single calls on the ID field with the code flushed from every cache, and
+# with it evicted from L1 and L2, against the byte loop in the same state.
+bench-cold: build
+	$(BUILD)/bench/strnvisx_cold
 
 # The ratios to the byte loop on 32-bit PowerPC under qemu: indicative only.
 bench-ppc: build-ppc
