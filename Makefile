@@ -1,7 +1,9 @@
 # The front door: each target names a common task and drives CMake.
 #   make check     build and run the whole test suite: on x86-64 and on PowerPC,
 #                  under AddressSanitizer and UndefinedBehaviorSanitizer (g++ and
-#                  clang++), with signed and unsigned plain char, under valgrind
+#                  clang++), with signed and unsigned plain char, under valgrind,
+#                  and in the test kernels
+#   make check-metal  boot the test kernels under qemu-system (x86-64, aarch64)
 #   make demo      build the library and its tool, and show the tool on a sample
 #   make fuzz      run the fuzzer for FUZZ_TIME seconds on every core
 #   make coverage  line and branch coverage of lib/libkern by the native suite
@@ -9,6 +11,7 @@
 #   make bench     run the benchmark, write its JSON and draw docs/performance.svg
 BUILD     ?= build
 PPC_BUILD ?= build-ppc
+AARCH64_BUILD ?= build-aarch64-linux-gnu
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE     ?= cmake
 CTEST     ?= ctest
@@ -26,7 +29,8 @@ export ASAN_OPTIONS  := detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
 
 .PHONY: all build build-ppc demo check check-native check-ppc check-sanitizers \
-	check-signedness check-valgrind fuzz coverage lint bench bench-ppc clean
+	check-signedness check-valgrind check-metal check-metal-x86-64 check-metal-aarch64 \
+	fuzz coverage lint bench bench-ppc clean
 
 all: build
 
@@ -37,7 +41,7 @@ build:
 demo: build
 	@sh examples/demo.sh $(BUILD)/bin/strnvisx examples/ident.bin
 
-check: check-native check-ppc check-sanitizers check-signedness check-valgrind
+check: check-native check-ppc check-sanitizers check-signedness check-valgrind check-metal
 
 check-native: build
 	@echo "== test suite: x86-64 (native) =="
@@ -66,6 +70,58 @@ check-ppc: build-ppc
 ifeq ($(PPC_MISSING),)
 	@echo "== test suite: 32-bit big-endian PowerPC (under qemu-ppc) =="
 	cd $(PPC_BUILD) && $(CTEST) --output-on-failure -j $(JOBS)
+endif
+
+# The test kernels: the routine's kernel object booted under qemu-system in
+# ring 0 / EL1, FPU and SIMD off, a timer interrupting on its stack, unmapped
+# pages around its buffers (tests/metal).  Then the two kernels that must
+# fail: the routine built without -mno-red-zone, and a probe that runs one
+# SSE instruction.  Without the packages this names them and skips a
+# kernel; under CI it fails instead.
+METAL_X86_MISSING := $(if $(shell command -v qemu-system-x86_64 2>/dev/null),,qemu-system-x86)
+METAL_ARM_MISSING := $(strip \
+	$(if $(shell command -v qemu-system-aarch64 2>/dev/null),,qemu-system-arm) \
+	$(if $(shell command -v aarch64-linux-gnu-g++ 2>/dev/null),,g++-aarch64-linux-gnu) \
+	$(if $(shell command -v qemu-aarch64 2>/dev/null),,qemu-user) \
+	$(if $(wildcard /usr/src/googletest/CMakeLists.txt),,googletest))
+METAL_X86 := $(BUILD)/tests/metal/x86_64
+
+# $(call metal-missing,kernel,packages)
+define metal-missing
+	@echo "The $(1) test kernel needs these Debian packages: apt-get install $(2)"
+	@if [ "$$CI" = true ]; then echo "CI=true: failing rather than skipping it."; exit 1; fi
+	@echo "Skipping the $(1) test kernel."
+endef
+
+check-metal: check-metal-x86-64 check-metal-aarch64
+
+check-metal-x86-64: build
+ifneq ($(METAL_X86_MISSING),)
+	$(call metal-missing,x86-64,$(METAL_X86_MISSING))
+else
+	@echo "== test kernel: x86-64 under qemu-system-x86_64 =="
+	$(CMAKE) --build $(BUILD) -j $(JOBS) \
+		--target metal_x86_64 metal_x86_64_red_zone metal_x86_64_fpu_probe
+	sh tests/metal/run.sh x86-64 $(METAL_X86)/metal_x86_64
+	@echo "== test kernels that must fail: x86-64 =="
+	@sh tests/metal/x86_64/red_zone_check.sh $(METAL_X86)
+	@sh tests/metal/expect_failure.sh "FPU trap" 'trap: #(UD|NM) .*during metal_probe' \
+		x86-64 $(METAL_X86)/metal_x86_64_fpu_probe
+endif
+
+# The aarch64 kernel lives in the aarch64 cross build, once
+# tests/metal/aarch64 is in the tree.
+check-metal-aarch64:
+ifeq ($(wildcard tests/metal/aarch64/CMakeLists.txt),)
+	@echo "No aarch64 test kernel in this tree (tests/metal/aarch64): skipping it."
+else ifneq ($(METAL_ARM_MISSING),)
+	$(call metal-missing,aarch64,$(METAL_ARM_MISSING))
+else
+	@echo "== test kernel: aarch64 under qemu-system-aarch64 -M virt =="
+	$(CMAKE) -S . -B $(AARCH64_BUILD) -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake
+	$(CMAKE) --build $(AARCH64_BUILD) -j $(JOBS) --target metal_aarch64
+	sh tests/metal/run.sh aarch64 $(AARCH64_BUILD)/tests/metal/aarch64/metal_aarch64
 endif
 
 # Every object instrumented, the routine's included; the clang build also
@@ -143,4 +199,4 @@ ifeq ($(PPC_MISSING),)
 endif
 
 clean:
-	rm -rf $(BUILD) $(PPC_BUILD) $(ASAN_GCC) $(ASAN_CLANG) $(SIGNED) $(UNSIGNED) $(COVERAGE) $(LINT)
+	rm -rf $(BUILD) $(PPC_BUILD) $(AARCH64_BUILD) $(ASAN_GCC) $(ASAN_CLANG) $(SIGNED) $(UNSIGNED) $(COVERAGE) $(LINT)
