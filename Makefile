@@ -85,6 +85,7 @@ METAL_ARM_MISSING := $(strip \
 	$(if $(shell command -v qemu-aarch64 2>/dev/null),,qemu-user) \
 	$(if $(wildcard /usr/src/googletest/CMakeLists.txt),,googletest))
 METAL_X86 := $(BUILD)/tests/metal/x86_64
+METAL_ARM := $(AARCH64_BUILD)/tests/metal/aarch64
 
 # $(call metal-missing,kernel,packages)
 define metal-missing
@@ -120,8 +121,11 @@ else
 	@echo "== test kernel: aarch64 under qemu-system-aarch64 -M virt =="
 	$(CMAKE) -S . -B $(AARCH64_BUILD) -DCMAKE_BUILD_TYPE=Release \
 		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake
-	$(CMAKE) --build $(AARCH64_BUILD) -j $(JOBS) --target metal_aarch64
-	sh tests/metal/run.sh aarch64 $(AARCH64_BUILD)/tests/metal/aarch64/metal_aarch64
+	$(CMAKE) --build $(AARCH64_BUILD) -j $(JOBS) --target metal_aarch64 metal_aarch64_fpu_probe
+	sh tests/metal/run.sh aarch64 $(METAL_ARM)/metal_aarch64.elf
+	@echo "== test kernel that must fail: aarch64 =="
+	@sh tests/metal/expect_failure.sh "FP/SIMD trap" 'trap: FP/SIMD .*during metal_probe' \
+		aarch64 $(METAL_ARM)/metal_aarch64_fpu_probe.elf
 endif
 
 # Every object instrumented, the routine's included; the clang build also
