@@ -4,12 +4,14 @@
 #                  clang++), with signed and unsigned plain char, under valgrind,
 #                  and in the test kernels
 #   make check-metal  boot the test kernels under qemu-system (x86-64, aarch64)
-#   make demo      build the library and its tool, and show the tool on a sample
+#   make demo      build the library, its tool and manual pages in build-demo/
+#                  (a compiler and CMake are all it needs), and show the tool
 #   make fuzz      run the fuzzer for FUZZ_TIME seconds on every core
 #   make coverage  line and branch coverage of lib/libkern by the native suite
 #   make lint      clang-tidy and cppcheck on lib/
 #   make bench     run the benchmark, write its JSON and draw docs/performance.svg
 BUILD     ?= build
+DEMO_BUILD ?= build-demo
 PPC_BUILD ?= build-ppc
 AARCH64_BUILD ?= build-aarch64-linux-gnu
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
@@ -38,8 +40,14 @@ build:
 	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 
-demo: build
-	@sh examples/demo.sh $(BUILD)/bin/strnvisx examples/ident.bin
+# No tests and no benchmark, so neither GoogleTest nor Google Benchmark is
+# looked for.
+demo:
+	$(CMAKE) -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=OFF -DVORN_BUILD_BENCH=OFF
+	$(CMAKE) --build $(DEMO_BUILD) -j $(JOBS)
+	@sh examples/demo.sh $(DEMO_BUILD)/bin/strnvisx examples/ident.bin
+	@echo
+	@echo "The manual pages: MANPATH=$(DEMO_BUILD)/man man strnvisx (or man vornns_strnvisx)"
 
 check: check-native check-ppc check-sanitizers check-signedness check-valgrind check-metal
 
@@ -203,4 +211,4 @@ ifeq ($(PPC_MISSING),)
 endif
 
 clean:
-	rm -rf $(BUILD) $(PPC_BUILD) $(AARCH64_BUILD) $(ASAN_GCC) $(ASAN_CLANG) $(SIGNED) $(UNSIGNED) $(COVERAGE) $(LINT)
+	rm -rf $(BUILD) $(DEMO_BUILD) $(PPC_BUILD) $(AARCH64_BUILD) $(ASAN_GCC) $(ASAN_CLANG) $(SIGNED) $(UNSIGNED) $(COVERAGE) $(LINT)

@@ -104,6 +104,53 @@ std::vector<Bytes> id_fields()
 	return fields;
 }
 
+// 64 identification fields of 8 to 40 bytes, as a driver meets them over the
+// devices of a machine: names of every length, some after a space or two,
+// padded with spaces or NULs or 0xff, and one in eight with a byte to escape
+// (a backslash, a control byte or a Latin-1 letter).
+std::vector<Bytes> varied_id_fields(std::mt19937 &rng)
+{
+	static const char *const names[] = {
+		"WDC WD40EFRX-68N32N0", "ST4000DM004", "Samsung SSD 870 EVO 1TB", "QEMU HARDDISK",
+		"KINGSTON SA400S37240G", "CT1000MX500SSD1", "TOSHIBA MG08ACA16TE", "VBOX CD-ROM",
+		"HGST HUS726T4TALA6L4", "INTEL SSDSC2KB960G8", "SanDisk", "Generic- SD/MMC"};
+	static const unsigned char escapes[] = {'\\', 0x01, 0x0a, 0xe9, 0x7f};
+	static const unsigned char pads[] = {' ', 0x00, 0xff};
+	std::uniform_int_distribution<size_t> name(0, sizeof names / sizeof *names - 1),
+		length(8, 40), lead(0, 3), pick(0, 7);
+	std::vector<Bytes> fields;
+	for (size_t i = 0; i < most_samples; ++i) {
+		const size_t len = length(rng);
+		Bytes field(lead(rng) == 0 ? 1 : 0, ' ');
+		const char *p = names[name(rng)];
+		field.insert(field.end(), p, p + std::char_traits<char>::length(p));
+		if (pick(rng) == 0)
+			field[field.size() / 2] = escapes[pick(rng) % sizeof escapes];
+		field.resize(len < field.size() ? len : field.size());
+		field.resize(len, pads[pick(rng) % 3]);
+		fields.push_back(field);
+	}
+	return fields;
+}
+
+// Text in UTF-8 with letters of several scripts, as logs of names and
+// descriptions hold it: about a third of its bytes are from 0x80 up.
+Bytes utf8_text(size_t n, std::mt19937 &rng)
+{
+	static const char *const words[] = {
+		"Gerät", "Schnittstelle", "contrôleur", "périphérique", "устройство", "диск",
+		"ディスク", "装置", "mémoire", "Größe", "κάρτα", "δίσκος", "the", "disk", "ok", "#3"};
+	std::uniform_int_distribution<size_t> word(0, sizeof words / sizeof *words - 1);
+	Bytes out;
+	while (out.size() < n) {
+		for (const char *p = words[word(rng)]; *p != '\0'; ++p)
+			out.push_back(static_cast<unsigned char>(*p));
+		out.push_back(' ');
+	}
+	out.resize(n);
+	return out;
+}
+
 template <typename Make> std::vector<Bytes> samples(size_t size, Make make)
 {
 	std::vector<Bytes> all;
@@ -112,11 +159,19 @@ template <typename Make> std::vector<Bytes> samples(size_t size, Make make)
 	return all;
 }
 
-Input make(std::string name, std::string label, std::vector<Bytes> samples, int flags)
+Input make(std::string name, std::string label, std::vector<Bytes> samples, int flags,
+	   size_t placement = 0)
 {
-	const size_t dlen = 4 * samples.front().size() + 1;
-	return {std::move(name), std::move(label), std::move(samples), flags, dlen};
+	size_t longest = 0;
+	for (const Bytes &b : samples)
+		longest = b.size() > longest ? b.size() : longest;
+	return {std::move(name), std::move(label), std::move(samples), flags, 4 * longest + 1,
+		placement};
 }
+
+// The two distances of destination from source, modulo 4 KiB, at which
+// short inputs are measured: just past the source, and half a page away.
+constexpr size_t near = 64, far = 2048;
 
 } // namespace
 
@@ -127,10 +182,21 @@ std::vector<Input> inputs()
 	std::mt19937 rng(1);
 	const auto text_of = [&](size_t n) { return text(n, rng); };
 	const auto text_4k = samples(4 * K, text_of), text_1m = samples(M, text_of);
+	const auto varied = varied_id_fields(rng);
 	return {
-		make("id_40_trim", "40-byte ID field, TRIM", id_fields(), TRIM),
+		make("id_40_trim", "40-byte ID field, TRIM", id_fields(), TRIM, near),
+		make("id_40_trim_far", "40-byte ID field, TRIM, dst far", id_fields(), TRIM, far),
+		make("id_varied_trim", "64 ID fields of 8-40 bytes, TRIM", varied, TRIM, near),
+		make("id_varied_trim_far", "64 ID fields of 8-40 bytes, TRIM, dst far", varied, TRIM,
+		     far),
+		make("id_varied_octal_trim", "64 ID fields of 8-40 bytes, OCTAL|TRIM", varied,
+		     OCT | TRIM, near),
+		make("id_varied_octal_trim_far", "64 ID fields of 8-40 bytes, OCTAL|TRIM, dst far",
+		     varied, OCT | TRIM, far),
 		make("text_4K", "4 KiB printable text", text_4k, 0),
 		make("text_4K_octal", "4 KiB printable text, OCTAL", text_4k, OCT),
+		make("utf8_4K", "4 KiB UTF-8 text",
+		     samples(4 * K, [&](size_t n) { return utf8_text(n, rng); }), 0),
 		make("text_1M", "1 MiB printable text", text_1m, 0),
 		make("text_1M_octal", "1 MiB printable text, OCTAL", text_1m, OCT),
 		make("sprinkled_1M_octal", "1 MiB text, 1% \\ and 1% control, OCTAL",

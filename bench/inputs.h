@@ -17,11 +17,24 @@ struct Input {
 	// Samples of one kind and length but of different content.  Calls cycle
 	// through them, so that a branch predictor cannot learn one by heart,
 	// which would flatter byte-at-a-time code beyond what real data allows.
+	// Their lengths may differ (varied ID fields); the benchmark counts
+	// the average.
 	std::vector<Bytes> samples;
 	int flags;
 	size_t dlen; // enough for the whole text of any sample: none is cut short
+	// Short inputs are measured with the destination at more than one
+	// distance from the source, modulo 4 KiB: loads that follow stores to
+	// an address equal in its low 12 bits wait for them on many cores.
+	size_t placement = 0;
 
 	size_t size() const { return samples.front().size(); }
+	size_t average_size() const
+	{
+		size_t all = 0;
+		for (const Bytes &b : samples)
+			all += b.size();
+		return all / samples.size();
+	}
 };
 
 std::vector<Input> inputs();

@@ -19,12 +19,14 @@ using Escape = int (*)(char *, size_t, const char *, size_t, int);
 // a millisecond or so.
 double seconds_per_call(const vorn_bench::Input &in, Escape escape, std::vector<char> &dst)
 {
-	const size_t calls = std::max<size_t>(in.samples.size(), (size_t{1} << 20) / (in.size() + 64));
+	const size_t calls =
+		std::max<size_t>(in.samples.size(), (size_t{1} << 20) / (in.average_size() + 64));
 	volatile int sink = 0;
 	const auto start = std::chrono::steady_clock::now();
 	for (size_t i = 0; i < calls; ++i) {
-		const auto *src = reinterpret_cast<const char *>(in.samples[i % in.samples.size()].data());
-		sink = sink + escape(dst.data(), dst.size(), src, in.size(), in.flags);
+		const auto &b = in.samples[i % in.samples.size()];
+		sink = sink + escape(dst.data(), dst.size(), reinterpret_cast<const char *>(b.data()),
+				     b.size(), in.flags);
 	}
 	const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
 	return took.count() / static_cast<double>(calls);

@@ -5,6 +5,7 @@
 
 #include <absl/strings/escaping.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -17,6 +18,7 @@
 
 namespace {
 
+using vorn_bench::Bytes;
 using vorn_bench::Input;
 
 using Escape = int (*)(char *, size_t, const char *, size_t, int);
@@ -25,24 +27,61 @@ using Escape = int (*)(char *, size_t, const char *, size_t, int);
 // The label carries the input's description into the JSON output.
 void count_source_bytes(benchmark::State &state, const Input &in)
 {
-	state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(in.size()));
+	state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(in.average_size()));
 	state.SetLabel(in.label);
 }
 
 // Each call takes the next sample of the input.
-const unsigned char *next_sample(const Input &in, size_t &i)
-{
-	return in.samples[i++ % in.samples.size()].data();
-}
+const Bytes &next_sample(const Input &in, size_t &i) { return in.samples[i++ % in.samples.size()]; }
+
+// Where the calls of one input read and write.  Without a placement, every
+// sample is read where it lies and written to one buffer.  With one, each
+// sample has a slot of its own, a page and a line apart from the next so that
+// the samples do not crowd one cache set, and its destination lies in a
+// second such arena, placement bytes past the source modulo 4 KiB.
+class Buffers {
+public:
+	explicit Buffers(const Input &in)
+	{
+		if (in.placement == 0) {
+			one_dst_.resize(in.dlen);
+			for (const Bytes &b : in.samples)
+				calls_.push_back({b.data(), one_dst_.data(), b.size()});
+			return;
+		}
+		const size_t slot = (in.dlen + 4095) / 4096 * 4096 + 64;
+		const size_t count = in.samples.size();
+		arena_.resize(2 * count * slot + 3 * 4096);
+		auto *base = reinterpret_cast<unsigned char *>(
+			(reinterpret_cast<uintptr_t>(arena_.data()) + 4095) / 4096 * 4096);
+		unsigned char *dst_base = base + count * slot + 4096 + in.placement;
+		for (size_t i = 0; i < count; ++i) {
+			const Bytes &b = in.samples[i];
+			std::memcpy(base + i * slot, b.data(), b.size());
+			calls_.push_back({base + i * slot, dst_base + i * slot, b.size()});
+		}
+	}
+	struct Call {
+		const unsigned char *src;
+		unsigned char *dst;
+		size_t slen;
+	};
+	const Call &next(size_t &i) const { return calls_[i++ % calls_.size()]; }
+
+private:
+	std::vector<unsigned char> arena_, one_dst_;
+	std::vector<Call> calls_;
+};
 
 void run_escape(benchmark::State &state, const Input *p, Escape escape)
 {
 	const Input &in = *p;
-	std::vector<char> dst(in.dlen);
+	const Buffers buffers(in);
 	size_t i = 0;
 	for (auto _ : state) {
-		const auto *src = reinterpret_cast<const char *>(next_sample(in, i));
-		int r = escape(dst.data(), dst.size(), src, in.size(), in.flags);
+		const Buffers::Call &c = buffers.next(i);
+		int r = escape(reinterpret_cast<char *>(c.dst), in.dlen,
+			       reinterpret_cast<const char *>(c.src), c.slen, in.flags);
 		benchmark::DoNotOptimize(r);
 		benchmark::ClobberMemory();
 	}
@@ -52,10 +91,11 @@ void run_escape(benchmark::State &state, const Input *p, Escape escape)
 void run_memcpy(benchmark::State &state, const Input *p)
 {
 	const Input &in = *p;
-	std::vector<char> dst(in.size() + 1);
+	std::vector<char> dst(in.dlen);
 	size_t i = 0;
 	for (auto _ : state) {
-		std::memcpy(dst.data(), next_sample(in, i), in.size());
+		const Bytes &b = next_sample(in, i);
+		std::memcpy(dst.data(), b.data(), b.size());
 		benchmark::ClobberMemory();
 	}
 	count_source_bytes(state, in);
@@ -66,7 +106,8 @@ void run_cescape(benchmark::State &state, const Input *p)
 	const Input &in = *p;
 	size_t i = 0;
 	for (auto _ : state) {
-		const absl::string_view src(reinterpret_cast<const char *>(next_sample(in, i)), in.size());
+		const Bytes &b = next_sample(in, i);
+		const absl::string_view src(reinterpret_cast<const char *>(b.data()), b.size());
 		std::string out = absl::CEscape(src);
 		benchmark::DoNotOptimize(out.data());
 	}

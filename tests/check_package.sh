@@ -1,21 +1,44 @@
 #!/bin/sh
-# Installs the build into a fresh prefix and uses it as a user would: the
-# installed tool, and the two consumers in examples/consumer, one found with
-# pkg-config, one with find_package.
+# Uses the package as its users do: installs the build into a fresh prefix
+# and runs the installed tool and the two consumers in examples/consumer, one
+# found with pkg-config, one with find_package; builds the library alone
+# with an absolute libdir and the same consumers against that; and builds the
+# consumer that includes the sources with add_subdirectory.
 # Usage: check_package.sh CMAKE BUILD_DIR SOURCE_DIR C_COMPILER CXX_COMPILER
 set -eu
 cmake=$1 build=$2 src=$3 cc=$4 cxx=$5
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorn-package.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-prefix=$work/prefix
-
-"$cmake" --install "$build" --prefix "$prefix" >/dev/null
 
 fail() { echo "package: $*" >&2; exit 1; }
+# Configures quietly, but shows everything CMake said when it fails.
+configure() {
+	"$cmake" "$@" >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; fail "cannot configure $*"; }
+}
+
+# The two consumers against the package whose vorn.pc is $1, the CMake one
+# configured with $2 to find it, each built in a folder of its own under $3.
+consumers() {
+	lib=$(cd "$(dirname "$1")/.." && pwd)
+	cp -R "$src/examples/consumer/c" "$3/c" # a copy, so the source tree stays clean
+	PKG_CONFIG_PATH=$(dirname "$1") make -s -C "$3/c" CC="$cc"
+	"$3/c/consumer"
+	configure -S "$src/examples/consumer/cpp" -B "$3/cpp" "$2" -DCMAKE_CXX_COMPILER="$cxx"
+	"$cmake" --build "$3/cpp" >/dev/null
+	"$3/cpp/consumer"
+	"$3/cpp/consumer_static"
+	ldd "$3/cpp/consumer" | grep -q "$lib/libvorn.so.0" ||
+		fail "the consumer in $3 does not use $lib/libvorn.so"
+	if ldd "$3/cpp/consumer_static" | grep -q libvorn; then fail "consumer_static links libvorn.so"; fi
+}
+
+# The build, installed as the README says.
+prefix=$work/prefix
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
 pc=$(find "$prefix" -name vorn.pc)
 [ -n "$pc" ] || fail "no vorn.pc installed"
 libdir=$(cd "$(dirname "$pc")/.." && pwd)
-for f in include/vorn/vorn.h include/vorn/strnvisx.h bin/strnvisx \
+for f in include/vorn/vorn.h include/vorn/strnvisx_flags.h bin/strnvisx \
 	share/man/man1/strnvisx.1 share/man/man3/vornns_strnvisx.3; do
 	[ -f "$prefix/$f" ] || fail "$f is not installed"
 done
@@ -30,17 +53,65 @@ soname=$(readelf -d "$libdir/libvorn.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p
 out=$("$prefix/bin/strnvisx" -o -t -x '20 41 0a 5c 20')
 [ "$out" = 'A\012\\' ] || fail "the installed tool printed '$out'"
 
-# pkg-config, from a copy of the consumer so the source tree stays clean.
-cp -R "$src/examples/consumer/c" "$work/c"
-PKG_CONFIG_PATH=$libdir/pkgconfig make -s -C "$work/c" CC="$cc"
-"$work/c/consumer"
+mkdir "$work/relative"
+consumers "$pc" -DCMAKE_PREFIX_PATH="$prefix" "$work/relative"
 
-# find_package, shared and static.
-"$cmake" -S "$src/examples/consumer/cpp" -B "$work/cpp" -DCMAKE_PREFIX_PATH="$prefix" \
-	-DCMAKE_CXX_COMPILER="$cxx" >/dev/null
-"$cmake" --build "$work/cpp" >/dev/null
-"$work/cpp/consumer"
-"$work/cpp/consumer_static"
-ldd "$work/cpp/consumer" | grep -q "$libdir/libvorn.so.0" || fail "consumer does not use the installed libvorn.so"
-if ldd "$work/cpp/consumer_static" | grep -q libvorn; then fail "consumer_static links libvorn.so"; fi
-echo "package: installed, and both consumers built and ran"
+# The installed headers give the option bits and the prefixed name alone: a
+# C caller of the kernel's name, which libvorn does not export, does not
+# compile, whichever header it includes.
+[ ! -e "$prefix/include/vorn/strnvisx.h" ] ||
+	fail "the kernel's header, which declares the unexported strnvisx, is installed"
+cflags=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --cflags vorn)
+cat >"$work/probe.c" <<'EOF'
+#include <vorn.h>
+int probe(char *dst, const char *src) { return CALL(dst, 8, src, 4, STRNVISX_OCTAL | STRNVISX_TRIM); }
+EOF
+probe() {
+	# shellcheck disable=SC2086 # cflags is a list of options
+	"$cc" -std=c11 -Werror=implicit-function-declaration $cflags -DCALL="$1" \
+		-c "$work/probe.c" -o "$work/probe.o" 2>"$work/probe.err"
+}
+probe vornns_strnvisx || { cat "$work/probe.err" >&2; fail "a call to vornns_strnvisx does not compile"; }
+if probe strnvisx; then fail "vorn.h declares the unprefixed strnvisx"; fi
+
+# The library alone, with an absolute libdir outside the prefix, as
+# GNUInstallDirs allows, and the README's options: no GoogleTest is needed.
+abs=$work/absolute
+configure -S "$src" -B "$abs/build" -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
+	-DCMAKE_INSTALL_PREFIX="$abs/prefix" -DCMAKE_INSTALL_LIBDIR="$abs/lib64" \
+	-DVORN_BUILD_TOOL=OFF -DVORN_BUILD_TESTS=OFF -DVORN_BUILD_BENCH=OFF \
+	-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+"$cmake" --build "$abs/build" >/dev/null
+"$cmake" --install "$abs/build" >/dev/null
+[ -f "$abs/prefix/include/vorn/vorn.h" ] || fail "absolute libdir: vorn.h is not installed under the prefix"
+abs_pc() { PKG_CONFIG_PATH=$abs/lib64/pkgconfig pkg-config --variable="$1" vorn; }
+[ "$(abs_pc libdir)" = "$abs/lib64" ] || fail "absolute libdir: vorn.pc has libdir $(abs_pc libdir)"
+[ "$(abs_pc includedir)" = "$abs/prefix/include/vorn" ] ||
+	fail "absolute libdir: vorn.pc has includedir $(abs_pc includedir)"
+mkdir "$abs/consumers"
+consumers "$abs/lib64/pkgconfig/vorn.pc" -Dvorn_DIR="$abs/lib64/cmake/vorn" "$abs/consumers"
+# The prefix given when installing is the one vorn.pc names.
+"$cmake" --install "$abs/build" --prefix "$abs/other" >/dev/null
+[ "$(abs_pc includedir)" = "$abs/other/include/vorn" ] ||
+	fail "absolute libdir, installed with --prefix: vorn.pc has includedir $(abs_pc includedir)"
+
+# add_subdirectory: the consumer gets the libraries, and none of the tool,
+# the tests (ctest lists the consumer's one test), the manual pages or the
+# install rules; GoogleTest is never looked for, and the build type stays
+# the consumer's.
+sub=$work/subdirectory
+configure -S "$src/examples/consumer/subdirectory" -B "$sub" -DVORN_SOURCE_DIR="$src" \
+	-DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE= \
+	-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+"$cmake" --build "$sub" >/dev/null
+"$sub/consumer" >/dev/null || fail "the add_subdirectory consumer failed"
+found=$(find "$sub" -type f \( -name strnvisx -o -name strnvisx.1 -o -name vornns_strnvisx.3 \))
+[ -z "$found" ] || fail "add_subdirectory builds $found"
+tests=$(cd "$sub" && "$(dirname "$cmake")/ctest" -N | sed -n 's/^Total Tests: //p')
+[ "$tests" = 1 ] || fail "add_subdirectory: ctest lists $tests tests"
+"$cmake" --install "$sub" --prefix "$work/sub-prefix" >/dev/null
+installed=$(cd "$work/sub-prefix" && find . -type f)
+[ "$installed" = ./bin/consumer ] || fail "add_subdirectory installs $(echo $installed)"
+grep -qx 'CMAKE_BUILD_TYPE:STRING=' "$sub/CMakeCache.txt" || fail "add_subdirectory sets the build type"
+
+echo "package: installed (relative and absolute libdir) and used by both consumers; add_subdirectory gets the libraries alone"

@@ -4,9 +4,7 @@
 
 #include <stddef.h>
 
-/* Option bits of strnvisx's flags; every other bit is ignored. */
-#define STRNVISX_OCTAL 0x20 /* bytes below 0x20 or above 0x7f become \ooo */
-#define STRNVISX_TRIM 0x40  /* drop NUL, space and 0xff from both ends first */
+#include "strnvisx_flags.h" /* STRNVISX_OCTAL, STRNVISX_TRIM */
 
 #ifdef __cplusplus
 extern "C" {
