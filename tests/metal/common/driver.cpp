@@ -126,7 +126,7 @@ void describe(const Call &c)
 	put(shown < c.slen ? " ...]" : "]");
 }
 
-void fail(const char *what, size_t at = 0, unsigned got = 0, unsigned expected = 0)
+void fail(const char *what, ptrdiff_t at = 0, unsigned got = 0, unsigned expected = 0)
 {
 	if (++failed > reports)
 		return;
@@ -137,7 +137,9 @@ void fail(const char *what, size_t at = 0, unsigned got = 0, unsigned expected =
 	put(what);
 	if (got != expected) {
 		put(" at dst[");
-		put_dec(at);
+		if (at < 0)
+			metal_putc('-');
+		put_dec(static_cast<uint64_t>(at < 0 ? -at : at));
 		put("]: 0x");
 		put_hex(got, 2);
 		put(", want 0x");
@@ -181,15 +183,16 @@ void check(const char *phase, uint64_t index, const unsigned char *src, size_t s
 	const uint64_t failures = failed;
 	if (got != result)
 		fail(got == 0 ? "result 0, want -1" : "result -1, want 0");
-	for (size_t i = 0; i < written && failed == failures; ++i)
+	for (ptrdiff_t i = 0; i < static_cast<ptrdiff_t>(written) && failed == failures; ++i)
 		if (dst[i] != expect[i])
 			fail("wrong byte", i, dst[i], expect[i]);
-	for (size_t i = written; i < writable && failed == failures; ++i)
+	for (ptrdiff_t i = static_cast<ptrdiff_t>(written);
+	     i < static_cast<ptrdiff_t>(writable) && failed == failures; ++i)
 		if (dst[i] != sentinel)
 			fail("written past the text", i, dst[i], sentinel);
-	for (size_t i = 1; i <= margin && failed == failures; ++i)
-		if (dst[-static_cast<ptrdiff_t>(i)] != sentinel)
-			fail("written in front of dst", 0, dst[-static_cast<ptrdiff_t>(i)], sentinel);
+	for (ptrdiff_t i = -1; i >= -static_cast<ptrdiff_t>(margin) && failed == failures; --i)
+		if (dst[i] != sentinel)
+			fail("written in front of dst", i, dst[i], sentinel);
 	if (failed == failures)
 		++passed;
 	current.src = nullptr;
@@ -232,6 +235,28 @@ size_t from_hex(const char *text, unsigned char *out)
 	}
 }
 
+// The number of bytes a hex text of the table holds.
+constexpr size_t hex_bytes(const char *text)
+{
+	size_t n = 0;
+	for (bool in_byte = false; *text != '\0'; ++text) {
+		const bool digit = *text != ' ';
+		n += digit && !in_byte;
+		in_byte = digit;
+	}
+	return n;
+}
+
+constexpr size_t longest_case()
+{
+	size_t most = 0;
+	for (const Case &c : cases) {
+		most = hex_bytes(c.src) > most ? hex_bytes(c.src) : most;
+		most = hex_bytes(c.expect) > most ? hex_bytes(c.expect) : most;
+	}
+	return most;
+}
+
 constexpr int option_sets[] = {0, STRNVISX_OCTAL, STRNVISX_TRIM, STRNVISX_OCTAL | STRNVISX_TRIM};
 constexpr bool both_ends[] = {false, true};
 
@@ -241,7 +266,7 @@ void run_cases()
 	const size_t huge[] = {SIZE_MAX, SIZE_MAX - 1, SIZE_MAX / 2 + 1};
 	uint64_t index = 0;
 	for (const Case &c : cases) {
-		unsigned char bytes[64], expect[64];
+		unsigned char bytes[longest_case()], expect[longest_case()];
 		const size_t slen = from_hex(c.src, bytes);
 		const size_t elen = from_hex(c.expect, expect);
 
