@@ -1,7 +1,8 @@
 // The aarch64 layer of the test kernel, for qemu's virt board: PL011 console,
 // translation tables with guard pages, the GIC (v2 or v3) and the virtual
-// timer, the exception handler, and the way out through PSCI.  Entered from
-// boot.S at EL1 with the MMU off, FP/SIMD access off and interrupts masked.
+// timer, the exception handler, and the way out through PSCI or semihosting.
+// Entered from boot.S at EL1 with the MMU off, FP/SIMD access off and
+// interrupts masked.
 
 #include <stddef.h>
 #include <stdint.h>

@@ -142,7 +142,7 @@ const char *exception_cause(uint64_t code)
 	switch (code) {
 	case 0: return "misaligned instruction";
 	case 1: return "instruction access fault";
-	case 2: return "illegal instruction (an FP one, with sstatus.FS = 0?)";
+	case 2: return "illegal instruction (as every FP one is, with sstatus.FS = 0)";
 	case 3: return "breakpoint";
 	case 4: return "misaligned load";
 	case 5: return "load access fault";
