@@ -3,7 +3,8 @@
 #                  under AddressSanitizer and UndefinedBehaviorSanitizer (g++ and
 #                  clang++), with signed and unsigned plain char, under valgrind,
 #                  and in the test kernels
-#   make check-metal  boot the test kernels under qemu-system (x86-64, aarch64)
+#   make check-metal  boot the test kernels under qemu-system (x86-64, aarch64,
+#                  riscv64)
 #   make demo      build the library, its tool and manual pages in build-demo/
 #                  (a compiler and CMake are all it needs), and show the tool
 #   make fuzz      run the fuzzer for FUZZ_TIME seconds on every core
@@ -15,6 +16,7 @@ BUILD     ?= build
 DEMO_BUILD ?= build-demo
 PPC_BUILD ?= build-ppc
 AARCH64_BUILD ?= build-aarch64-linux-gnu
+RISCV64_BUILD ?= build-riscv64-linux-gnu
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE     ?= cmake
 CTEST     ?= ctest
@@ -33,6 +35,7 @@ export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
 
 .PHONY: all build build-ppc demo check check-native check-ppc check-sanitizers \
 	check-signedness check-valgrind check-metal check-metal-x86-64 check-metal-aarch64 \
+	check-metal-riscv64 \
 	fuzz coverage lint bench bench-cold bench-ppc clean
 
 all: build
@@ -93,8 +96,14 @@ METAL_ARM_MISSING := $(strip \
 	$(if $(shell command -v aarch64-linux-gnu-g++ 2>/dev/null),,g++-aarch64-linux-gnu) \
 	$(if $(shell command -v qemu-aarch64 2>/dev/null),,qemu-user) \
 	$(if $(wildcard /usr/src/googletest/CMakeLists.txt),,googletest))
+METAL_RISCV_MISSING := $(strip \
+	$(if $(shell command -v qemu-system-riscv64 2>/dev/null),,qemu-system-misc) \
+	$(if $(shell command -v riscv64-linux-gnu-g++ 2>/dev/null),,g++-riscv64-linux-gnu) \
+	$(if $(shell command -v qemu-riscv64 2>/dev/null),,qemu-user) \
+	$(if $(wildcard /usr/src/googletest/CMakeLists.txt),,googletest))
 METAL_X86 := $(BUILD)/tests/metal/x86_64
 METAL_ARM := $(AARCH64_BUILD)/tests/metal/aarch64
+METAL_RISCV := $(RISCV64_BUILD)/tests/metal/riscv64
 
 # $(call metal-missing,kernel,packages)
 define metal-missing
@@ -103,7 +112,7 @@ define metal-missing
 	@echo "Skipping the $(1) test kernel."
 endef
 
-check-metal: check-metal-x86-64 check-metal-aarch64
+check-metal: check-metal-x86-64 check-metal-aarch64 check-metal-riscv64
 
 check-metal-x86-64: build
 ifneq ($(METAL_X86_MISSING),)
@@ -135,6 +144,22 @@ else
 	@echo "== test kernel that must fail: aarch64 =="
 	@sh tests/metal/expect_failure.sh "FP/SIMD trap" 'trap: FP/SIMD .*during metal_probe' \
 		aarch64 $(METAL_ARM)/metal_aarch64_fpu_probe.elf
+endif
+
+# The riscv64 kernel lives in the riscv64 cross build, with the routine
+# compiled once more there for the kernel ISA, rv64imac.
+check-metal-riscv64:
+ifneq ($(METAL_RISCV_MISSING),)
+	$(call metal-missing,riscv64,$(METAL_RISCV_MISSING))
+else
+	@echo "== test kernel: riscv64 under qemu-system-riscv64 -M virt =="
+	$(CMAKE) -S . -B $(RISCV64_BUILD) -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/riscv64-linux-gnu.cmake
+	$(CMAKE) --build $(RISCV64_BUILD) -j $(JOBS) --target metal_riscv64 metal_riscv64_fpu_probe
+	sh tests/metal/run.sh riscv64 $(METAL_RISCV)/metal_riscv64.elf
+	@echo "== test kernel that must fail: riscv64 =="
+	@sh tests/metal/expect_failure.sh "FPU trap" 'trap: illegal instruction .*during metal_probe' \
+		riscv64 $(METAL_RISCV)/metal_riscv64_fpu_probe.elf
 endif
 
 # Every object instrumented, the routine's included; the clang build also
@@ -217,4 +242,4 @@ ifeq ($(PPC_MISSING),)
 endif
 
 clean:
-	rm -rf $(BUILD) $(DEMO_BUILD) $(PPC_BUILD) $(AARCH64_BUILD) $(ASAN_GCC) $(ASAN_CLANG) $(SIGNED) $(UNSIGNED) $(COVERAGE) $(LINT)
+	rm -rf $(BUILD) $(DEMO_BUILD) $(PPC_BUILD) $(AARCH64_BUILD) $(RISCV64_BUILD) $(ASAN_GCC) $(ASAN_CLANG) $(SIGNED) $(UNSIGNED) $(COVERAGE) $(LINT)

@@ -12,8 +12,9 @@ here=$(dirname "$0")
 out=$(sh "$here/run.sh" "$arch" "$kernel" 2>&1)
 passed=$?
 reason=$(echo "$out" | tail -n 1 | sed 's/^run.sh: metal [^ ]* FAILED: //')
-# The lines that say what went wrong, as the kernel printed them.
-what=$(echo "$out" | grep -E '^metal .*(trap|FAILED)|^  ' | head -n 6 | sed 's/^/    /')
+# The lines that say what went wrong, as the kernel printed them (and not
+# the banner of a firmware that ran first).
+what=$(echo "$out" | grep -E '^metal .*(trap|FAILED)|^  [a-z]' | head -n 6 | sed 's/^/    /')
 
 if [ $passed -eq 0 ]; then
 	echo "$label: run PASSED, but it must fail"

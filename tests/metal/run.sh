@@ -1,6 +1,6 @@
 #!/bin/sh
 # Boots a test kernel under qemu-system and judges its run.
-#   run.sh ARCH KERNEL        ARCH: x86-64 or aarch64
+#   run.sh ARCH KERNEL        ARCH: x86-64, aarch64 or riscv64
 # The kernel's serial console goes to standard output.  The run passes when
 # qemu leaves with the kernel's pass status and the last line printed is the
 # closing line with 0 failed; a hang ends at the timeout (METAL_TIMEOUT
@@ -25,8 +25,14 @@ aarch64)
 		-semihosting-config enable=on,target=native -kernel "$kernel"
 	pass_status=0
 	;;
+riscv64)
+	# qemu's default firmware, OpenSBI, starts the kernel in S-mode; the
+	# board's test device leaves qemu with 0 for a pass and 1 for a failure.
+	set -- qemu-system-riscv64 -machine virt -m 128M -kernel "$kernel"
+	pass_status=0
+	;;
 *)
-	echo "run.sh: unknown architecture '$arch' (x86-64 or aarch64)" >&2
+	echo "run.sh: unknown architecture '$arch' (x86-64, aarch64 or riscv64)" >&2
 	exit 2
 	;;
 esac
