@@ -2,13 +2,17 @@
 #   make check     build and run the whole test suite, several builds at a time:
 #                  natively and on seven more targets under qemu-user, under
 #                  AddressSanitizer and UndefinedBehaviorSanitizer (g++ and
-#                  clang++), with signed and unsigned plain char, under valgrind
+#                  clang++), with signed and unsigned plain char, under valgrind,
+#                  and in the test kernels
+#   make check-metal  boot the test kernels under qemu-system (x86-64, aarch64,
+#                  riscv64)
 #   make demo      build the library, its tool and manual pages in build-demo/
 #                  (a compiler and CMake are all it needs), and show the tool
 #   make fuzz      run the fuzzer for FUZZ_TIME seconds on every core
 #   make coverage  line and branch coverage of lib/libkern by the native suite
 #   make lint      clang-tidy and cppcheck on lib/
 #   make bench     run the benchmark, write its JSON and draw docs/performance.svg
+#   make bench-cold  time single calls with the routine's code cold
 BUILD     ?= build
 DEMO_BUILD ?= build-demo
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
@@ -67,7 +71,8 @@ passed = @echo "== $(1): passed$$(sed -n 's/^kernel object \(.*\): text \([0-9]*
 
 .PHONY: all build demo check check-all check-native check-cross check-sanitizers \
 	check-asan-gcc check-asan-clang check-signedness check-signed-char \
-	check-unsigned-char check-valgrind fuzz coverage lint bench bench-ppc clean
+	check-unsigned-char check-valgrind check-metal check-metal-x86-64 \
+	check-metal-aarch64 check-metal-riscv64 fuzz coverage lint bench bench-cold bench-ppc clean
 
 all: build
 
@@ -88,13 +93,15 @@ demo:
 # own: as many at once as there are jobs, each build and test run with an
 # equal share of them, and each suite's output together, when it ends.
 SUITES := check-native $(CROSS:%=check-%) check-asan-gcc check-asan-clang \
-	check-signed-char check-unsigned-char check-valgrind
+	check-signed-char check-unsigned-char check-valgrind check-metal-x86-64 \
+	check-metal-aarch64 check-metal-riscv64
 SHARE  := $(shell n=$(words $(SUITES)); j=$(JOBS); [ $$j -gt $$n ] && echo $$((j / n)) || echo 1)
 check:
 	@$(MAKE) --no-print-directory -j $(JOBS) --output-sync=target JOBS=$(SHARE) check-all
 
 # The longest single suite, valgrind's, comes early, when it can.
-check-all: check-native check-valgrind check-sanitizers check-cross check-signedness
+check-all: check-native check-valgrind check-sanitizers check-cross check-signedness \
+	check-metal
 
 check-native: build
 	@echo "== test suite: x86-64 (native) =="
@@ -130,6 +137,80 @@ endef
 $(foreach t,$(CROSS),$(eval $(call cross-target,$(t))))
 
 check-cross: $(CROSS:%=check-%)
+
+# The test kernels: the routine's kernel object booted under qemu-system in
+# ring 0 / EL1, FPU and SIMD off, a timer interrupting on its stack, unmapped
+# pages around its buffers (tests/metal).  Then the two kernels that must
+# fail: the routine built without -mno-red-zone, and a probe that runs one
+# SSE instruction.  Without the packages this names them and skips a
+# kernel; under CI it fails instead.
+METAL_X86_MISSING := $(if $(shell command -v qemu-system-x86_64 2>/dev/null),,qemu-system-x86)
+METAL_ARM_MISSING := $(strip \
+	$(if $(shell command -v qemu-system-aarch64 2>/dev/null),,qemu-system-arm) \
+	$(if $(shell command -v aarch64-linux-gnu-g++ 2>/dev/null),,g++-aarch64-linux-gnu) \
+	$(if $(shell command -v qemu-aarch64 2>/dev/null),,qemu-user) \
+	$(if $(wildcard /usr/src/googletest/CMakeLists.txt),,googletest))
+METAL_RISCV_MISSING := $(strip \
+	$(if $(shell command -v qemu-system-riscv64 2>/dev/null),,qemu-system-misc) \
+	$(if $(shell command -v riscv64-linux-gnu-g++ 2>/dev/null),,g++-riscv64-linux-gnu) \
+	$(if $(shell command -v qemu-riscv64 2>/dev/null),,qemu-user) \
+	$(if $(wildcard /usr/src/googletest/CMakeLists.txt),,googletest))
+METAL_X86 := $(BUILD)/tests/metal/x86_64
+METAL_ARM := build-aarch64-linux-gnu/tests/metal/aarch64
+METAL_RISCV := build-riscv64-linux-gnu/tests/metal/riscv64
+
+# $(call metal-missing,kernel,packages)
+define metal-missing
+	@echo "The $(1) test kernel needs these Debian packages: apt-get install $(2)"
+	@if [ "$$CI" = true ]; then echo "CI=true: failing rather than skipping it."; exit 1; fi
+	@echo "Skipping the $(1) test kernel."
+endef
+
+check-metal: check-metal-x86-64 check-metal-aarch64 check-metal-riscv64
+
+check-metal-x86-64: build
+ifneq ($(METAL_X86_MISSING),)
+	$(call metal-missing,x86-64,$(METAL_X86_MISSING))
+else
+	@echo "== test kernel: x86-64 under qemu-system-x86_64 =="
+	$(CMAKE_BUILD) $(BUILD) -j $(JOBS) \
+		--target metal_x86_64 metal_x86_64_red_zone metal_x86_64_fpu_probe
+	sh tests/metal/run.sh x86-64 $(METAL_X86)/metal_x86_64
+	@echo "== test kernels that must fail: x86-64 =="
+	@sh tests/metal/x86_64/red_zone_check.sh $(METAL_X86)
+	@sh tests/metal/expect_failure.sh "FPU trap" 'trap: #(UD|NM) .*during metal_probe' \
+		x86-64 $(METAL_X86)/metal_x86_64_fpu_probe
+endif
+
+# The aarch64 kernel lives in the aarch64 cross build, once
+# tests/metal/aarch64 is in the tree.
+check-metal-aarch64: build-aarch64-linux-gnu
+ifeq ($(wildcard tests/metal/aarch64/CMakeLists.txt),)
+	@echo "No aarch64 test kernel in this tree (tests/metal/aarch64): skipping it."
+else ifneq ($(METAL_ARM_MISSING),)
+	$(call metal-missing,aarch64,$(METAL_ARM_MISSING))
+else
+	@echo "== test kernel: aarch64 under qemu-system-aarch64 -M virt =="
+	$(CMAKE_BUILD) build-aarch64-linux-gnu -j $(JOBS) --target metal_aarch64 metal_aarch64_fpu_probe
+	sh tests/metal/run.sh aarch64 $(METAL_ARM)/metal_aarch64.elf
+	@echo "== test kernel that must fail: aarch64 =="
+	@sh tests/metal/expect_failure.sh "FP/SIMD trap" 'trap: FP/SIMD .*during metal_probe' \
+		aarch64 $(METAL_ARM)/metal_aarch64_fpu_probe.elf
+endif
+
+# The riscv64 kernel lives in the riscv64 cross build, with the routine
+# compiled once more there for the kernel ISA, rv64imac.
+check-metal-riscv64: build-riscv64-linux-gnu
+ifneq ($(METAL_RISCV_MISSING),)
+	$(call metal-missing,riscv64,$(METAL_RISCV_MISSING))
+else
+	@echo "== test kernel: riscv64 under qemu-system-riscv64 -M virt =="
+	$(CMAKE_BUILD) build-riscv64-linux-gnu -j $(JOBS) --target metal_riscv64 metal_riscv64_fpu_probe
+	sh tests/metal/run.sh riscv64 $(METAL_RISCV)/metal_riscv64.elf
+	@echo "== test kernel that must fail: riscv64 =="
+	@sh tests/metal/expect_failure.sh "FPU trap" 'trap: illegal instruction .*during metal_probe' \
+		riscv64 $(METAL_RISCV)/metal_riscv64_fpu_probe.elf
+endif
 
 # Every object instrumented, the routine's included; the clang build also
 # holds the libFuzzer target.
@@ -211,6 +292,11 @@ bench: build
 	$(BUILD)/bench/strnvisx_bench --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json
 	python3 tools/bench_chart.py $(BUILD)/bench.json docs/performance.svg \
 		"$$(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -1), $$(nproc --all) cores"
+
+# Single calls on the ID field with the code flushed from every cache, and
+# with it evicted from L1 and L2, against the byte loop in the same state.
+bench-cold: build
+	$(BUILD)/bench/strnvisx_cold
 
 # The ratios to the byte loop on 32-bit PowerPC under qemu: indicative only.
 bench-ppc: build-powerpc-linux-gnu

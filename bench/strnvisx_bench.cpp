@@ -31,13 +31,24 @@ void count_source_bytes(benchmark::State &state, const Input &in)
 	state.SetLabel(in.label);
 }
 
-// Each call takes the next sample of the input.
-const Bytes &next_sample(const Input &in, size_t &i) { return in.samples[i++ % in.samples.size()]; }
+// Each call takes the next sample of the input.  No division: at tens of
+// cycles it would weigh on short calls as much as the routine itself.
+size_t next_index(size_t &i, size_t count)
+{
+	const size_t now = i;
+	i = i + 1 == count ? 0 : i + 1;
+	return now;
+}
+
+const Bytes &next_sample(const Input &in, size_t &i)
+{
+	return in.samples[next_index(i, in.samples.size())];
+}
 
 // Where the calls of one input read and write.  Without a placement, every
 // sample is read where it lies and written to one buffer.  With one, each
-// sample has a slot of its own, a page and a line apart from the next so that
-// the samples do not crowd one cache set, and its destination lies in a
+// sample has a slot of its own, a line more than its longest text apart so
+// that the samples do not crowd one cache set, and its destination lies in a
 // second such arena, placement bytes past the source modulo 4 KiB.
 class Buffers {
 public:
@@ -49,12 +60,13 @@ public:
 				calls_.push_back({b.data(), one_dst_.data(), b.size()});
 			return;
 		}
-		const size_t slot = (in.dlen + 4095) / 4096 * 4096 + 64;
+		const size_t slot = (in.dlen + 63) / 64 * 64 + 64;
 		const size_t count = in.samples.size();
-		arena_.resize(2 * count * slot + 3 * 4096);
+		const size_t arena = (count * slot + 4095) / 4096 * 4096;
+		arena_.resize(2 * arena + 3 * 4096);
 		auto *base = reinterpret_cast<unsigned char *>(
 			(reinterpret_cast<uintptr_t>(arena_.data()) + 4095) / 4096 * 4096);
-		unsigned char *dst_base = base + count * slot + 4096 + in.placement;
+		unsigned char *dst_base = base + arena + 4096 + in.placement;
 		for (size_t i = 0; i < count; ++i) {
 			const Bytes &b = in.samples[i];
 			std::memcpy(base + i * slot, b.data(), b.size());
@@ -66,7 +78,7 @@ public:
 		unsigned char *dst;
 		size_t slen;
 	};
-	const Call &next(size_t &i) const { return calls_[i++ % calls_.size()]; }
+	const Call &next(size_t &i) const { return calls_[next_index(i, calls_.size())]; }
 
 private:
 	std::vector<unsigned char> arena_, one_dst_;

@@ -8,6 +8,29 @@ namespace {
 
 using namespace strnvisx_word;
 
+// Loops over the bytes of a word or the words of a block are unrolled where a
+// word load is one instruction at any address.  RISC-V kernels may not assume
+// that (a misaligned access can trap to firmware), so the compiler puts each
+// load together from bytes there, and unrolled loops would only make the code
+// large.
+#if defined(__riscv)
+#define UNROLLED _Pragma("GCC unroll 1")
+constexpr bool unrolled = false;
+#else
+#define UNROLLED _Pragma("GCC unroll 8")
+constexpr bool unrolled = true;
+#endif
+
+// What a short call never runs is kept out of line, so that the code it runs
+// stays together and small.  Not on 32-bit MIPS: there a call from
+// position-independent code goes through the GOT, set up from _gp_disp, a
+// symbol the object would then need from whatever links it.
+#if defined(__mips__)
+#define OUT_OF_LINE inline __attribute__((always_inline))
+#else
+#define OUT_OF_LINE __attribute__((noinline))
+#endif
+
 // NUL, space and 0xff: clearing the space bit leaves zero, or all bits are set.
 inline bool is_pad(byte b) { return (b & 0xdfu) == 0 || b == 0xff; }
 
@@ -17,6 +40,16 @@ template <bool Octal> inline bool needs_escape(byte b)
 }
 
 template <bool Octal> inline bool word_needs_escape(word w) { return escape_marks<Octal>(w) != 0; }
+
+// The same where the set of bytes to escape is chosen at run time: code that
+// runs a few times a call is kept once, and only the hot loops are built for
+// each set.
+inline bool needs_escape(byte b, bool octal) { return octal ? needs_escape<true>(b) : needs_escape<false>(b); }
+
+inline bool word_needs_escape(word w, bool octal)
+{
+	return octal ? word_needs_escape<true>(w) : word_needs_escape<false>(w);
+}
 
 // Where the pass stands: n source bytes still to encode from s, room bytes of
 // dst not yet written from d.  The ends of both buffers are kept as counts,
@@ -38,36 +71,25 @@ struct Cursor {
 
 // ---- Trim ----------------------------------------------------------------
 
-// Whole words of one kind of pad, eight at a time: blank and erased storage
-// holds NUL and spaces, or 0xff, in long runs.  Returns the bytes skipped, a
-// multiple of 8 * W, reading forward from p while at least 8 words remain
-// of the n bytes there.
+// Whole words of pad, eight at a time: blank and erased storage holds NUL
+// and spaces, or 0xff, in long runs, so a block is one kind or the other, and
+// two cheap tests settle it.  Returns the bytes skipped, a multiple of 8 * W,
+// reading forward from p while at least 8 words remain of the n bytes there.
 inline size_t pad_blocks_forward(const byte *p, size_t n)
 {
 	size_t i = 0;
-	for (;;) {
-		while (n - i >= 8 * W) {
-			const byte *q = p + i;
-			const word any = load_word(q) | load_word(q + W) | load_word(q + 2 * W) |
-					 load_word(q + 3 * W) | load_word(q + 4 * W) | load_word(q + 5 * W) |
-					 load_word(q + 6 * W) | load_word(q + 7 * W);
-			if (!nul_or_space_only(any))
-				break;
-			i += 8 * W;
+	for (; n - i >= 8 * W; i += 8 * W) {
+		const byte *q = p + i;
+		word any = 0, all = ~word{0};
+UNROLLED
+		for (size_t j = 0; j < 8; ++j) {
+			any |= load_word(q + j * W);
+			all &= load_word(q + j * W);
 		}
-		const size_t from = i;
-		while (n - i >= 8 * W) {
-			const byte *q = p + i;
-			const word all = load_word(q) & load_word(q + W) & load_word(q + 2 * W) &
-					 load_word(q + 3 * W) & load_word(q + 4 * W) & load_word(q + 5 * W) &
-					 load_word(q + 6 * W) & load_word(q + 7 * W);
-			if (all != ~word{0})
-				break;
-			i += 8 * W;
-		}
-		if (i == from)
-			return i;
+		if (!nul_or_space_only(any) && all != ~word{0})
+			break;
 	}
+	return i;
 }
 
 // Narrows [s, s + n) to the bytes from the first to the last that is not pad.
@@ -122,38 +144,46 @@ inline void trim(const byte *&s, size_t &n)
 
 // ---- Units ---------------------------------------------------------------
 
-// The unit of b as four bytes, first byte lowest, with its length.  An octal
-// escape spreads the three 3-bit groups of b into bytes 1 to 3 with one
-// multiply (the shifted copies do not overlap, so nothing carries) and adds
-// the backslash and the '0's; a copy is b followed by a backslash, which is
-// also the unit of a backslash.  Both are computed and one is selected
-// without a branch: on data that mixes them a branch would be mispredicted
-// half the time.
+// A unit as four bytes, first byte lowest, with its length; bytes past the
+// length are left for later writes to cover, or not written.
 struct Unit {
 	uint32_t bytes;
 	size_t length; // 1, 2 or 4
 };
 
 // Keeps v in a register the optimiser cannot see into, so that a select
-// built from it stays a select rather than becoming a branch.  Emits nothing.
+// built from it stays a select rather than becoming a branch, and a value
+// known at compile time is not kept as data to load.  Emits nothing.
 template <typename T> inline T opaque(T v)
 {
 	__asm__("" : "+r"(v));
 	return v;
 }
 
-template <bool Octal> inline Unit unit_of(byte b)
+// The octal escape of b: one multiply spreads the three 3-bit groups of b
+// into bytes 1 to 3 (the shifted copies do not overlap, so nothing carries),
+// and the backslash and the '0's are added.
+inline uint32_t octal_escape(byte b) { return ((b * 0x01002004u) & 0x07070300u) | 0x3030305cu; }
+
+// The unit of a byte known to need an escape.
+inline Unit escape_unit(byte b)
+{
+	return b == backslash ? Unit{0x5c5cu, 2} : Unit{octal_escape(b), 4};
+}
+
+// The unit of any byte under octal, without a branch: on data that mixes
+// copies and escapes a branch would be mispredicted half the time.  A copy is
+// b followed by a backslash, which is also the unit of a backslash; the last
+// byte of an escape is a digit, 0x30 to 0x37, and a copy has none, so the top
+// nibble is 3 for an escape and 0 for a copy.
+inline Unit octal_unit(byte b)
 {
 	const uint32_t copy = b | 0x5c00u;
 	const uint32_t twice = b == backslash ? 1u : 0u;
-	if (!Octal)
-		return {copy, 1u + twice};
-	const uint32_t escape = ((b * 0x01002004u) & 0x07070300u) | 0x3030305cu;
+	const uint32_t escape = octal_escape(b);
 	// All ones when b is copied: 0x20..0x7f, as b - 0x20 wraps below 0x20.
 	const uint32_t copied = opaque(0u - static_cast<uint32_t>(static_cast<byte>(b - 0x20) < 0x60));
 	const uint32_t bytes = escape ^ ((escape ^ copy) & copied);
-	// The last byte of an escape is a digit, 0x30 to 0x37, and a copy has
-	// none: the top nibble is 3 for an escape and 0 for a copy.
 	return {bytes, 1u + (bytes >> 28) + twice};
 }
 
@@ -167,12 +197,14 @@ inline void store_unit(byte *d, uint32_t bytes)
 
 // Writes the units of the W bytes at s from d, four bytes a unit, and returns
 // the new write position.  The bytes past the last unit are left for later
-// writes to cover: dst must have room for 4 * W + 3 more bytes.
-template <bool Octal> inline byte *put_word_units(byte *d, const byte *s)
+// writes to cover: dst must have room for 4 * W + 3 more bytes.  Only words
+// dense with escapes that also hold a backslash come here, rare in any data,
+// so the loop is left rolled.
+inline byte *put_word_units(byte *d, const byte *s)
 {
-#pragma GCC unroll 8
+#pragma GCC unroll 1
 	for (size_t i = 0; i < W; ++i) {
-		const Unit u = unit_of<Octal>(s[i]);
+		const Unit u = octal_unit(s[i]);
 		store_unit(d, u.bytes);
 		d += u.length;
 	}
@@ -188,10 +220,10 @@ inline byte *put_octal_units(byte *d, const byte *s, word w)
 {
 	const word copied = printable_marks(w);
 	byte *p = d; // d less the bytes of the units before the current one
-#pragma GCC unroll 8
+UNROLLED
 	for (size_t i = 0; i < W; ++i) {
 		const byte b = s[i];
-		const uint32_t escape = opaque(((b * 0x01002004u) & 0x07070300u) | 0x3030305cu);
+		const uint32_t escape = opaque(octal_escape(b));
 		const uint32_t bytes = ((copied >> (8 * i + 7)) & 1) != 0 ? b : escape;
 		store_unit(p + i, bytes);
 		p += bytes >> 28;
@@ -201,43 +233,34 @@ inline byte *put_octal_units(byte *d, const byte *s, word w)
 
 // ---- Short path ----------------------------------------------------------
 
-// A whole source of one to eight words that needs no escape, as most fields
-// are, with room for it and the terminator: the words are tested first and
-// then stored, the last ones overlapping those before so that no byte past
-// the source is read.  Returns false, having written nothing, if any byte
-// needs an escape.
+// A source of up to eight words with room for it and the terminator, as most
+// fields are.  The bytes are tested, a word at a time, before they are
+// stored; the last word overlaps the one before it, and the shortest sources
+// source is read.  At the first word that needs an escape, the cursor stays
+// after the words stored and the result is false; so it is for a source of
+// less than a word, which the general code copies byte by byte.
 template <bool Octal> inline bool copy_short(Cursor &c)
 {
 	const byte *s = c.s;
+	byte *d = c.d;
 	const size_t n = c.n;
-	if (n <= 2 * W) {
-		const word a = load_word(s), z = load_word(s + n - W);
-		if (word_needs_escape<Octal>(a) || word_needs_escape<Octal>(z))
+	if (n < W)
+		return false;
+	size_t i = 0;
+	for (; n - i > W; i += W) {
+		const word w = load_word(s + i);
+		if (word_needs_escape<Octal>(w)) {
+			c.advance(i, i);
 			return false;
-		store_word(c.d, a);
-		store_word(c.d + n - W, z);
-	} else if (n <= 4 * W) {
-		const word a = load_word(s), b = load_word(s + W);
-		const word y = load_word(s + n - 2 * W), z = load_word(s + n - W);
-		if ((escape_marks<Octal>(a) | escape_marks<Octal>(b) | escape_marks<Octal>(y) |
-		     escape_marks<Octal>(z)) != 0)
-			return false;
-		store_word(c.d, a);
-		store_word(c.d + W, b);
-		store_word(c.d + n - 2 * W, y);
-		store_word(c.d + n - W, z);
-	} else {
-		word marks = 0;
-		for (size_t i = 0; i < 4; ++i)
-			marks |= escape_marks<Octal>(load_word(s + i * W)) |
-				 escape_marks<Octal>(load_word(s + n - (i + 1) * W));
-		if (marks != 0)
-			return false;
-		for (size_t i = 0; i < 4; ++i) {
-			store_word(c.d + i * W, load_word(s + i * W));
-			store_word(c.d + n - (i + 1) * W, load_word(s + n - (i + 1) * W));
 		}
+		store_word(d + i, w);
 	}
+	const word z = load_word(s + n - W);
+	if (word_needs_escape<Octal>(z)) {
+		c.advance(i, i);
+		return false;
+	}
+	store_word(d + n - W, z);
 	c.advance(n, n);
 	return true;
 }
@@ -245,29 +268,43 @@ template <bool Octal> inline bool copy_short(Cursor &c)
 // ---- Word loop -----------------------------------------------------------
 
 // Copies whole words while they need no escape, up to limit bytes (a multiple
-// of W), eight words to a test where they can.  Returns the bytes copied.
+// of W).  Returns the bytes copied.  The first eight words go one at a time,
+// since in text with escapes here and there most plain runs end sooner, and a
+// block test of eight words would mostly fail and be done again word by word;
+// a longer run goes on eight words to a test.  Without octal that test is the
+// cheap one, which bytes from 0x80 up fail as well: once it has, the rest of
+// the run goes word by word, with the exact test.
 template <bool Octal> inline size_t copy_plain_words(byte *d, const byte *s, size_t limit)
 {
 	const byte *p = s;
 	const byte *const end = s + limit;
-	while (static_cast<size_t>(end - p) >= 8 * W) {
-		word block[8];
-		word any = 0;
-#pragma GCC unroll 8
-		for (size_t j = 0; j < 8; ++j) {
-			block[j] = load_word(p + j * W);
-			any |= Octal ? escape_marks<true>(block[j]) : maybe_backslash(block[j]);
+	for (;;) {
+		for (size_t k = 0; k != 8; ++k) {
+			if (p == end || word_needs_escape<Octal>(load_word(p)))
+				return static_cast<size_t>(p - s);
+			store_word(d, load_word(p));
+			p += W;
+			d += W;
 		}
-		if ((any & highs) != 0)
+		while (unrolled && static_cast<size_t>(end - p) >= 8 * W) {
+			word block[8];
+			word any = 0;
+UNROLLED
+			for (size_t j = 0; j < 8; ++j) {
+				block[j] = load_word(p + j * W);
+				any |= Octal ? escape_marks<true>(block[j]) : maybe_backslash(block[j]);
+			}
+			if ((any & highs) != 0)
+				break;
+UNROLLED
+			for (size_t j = 0; j < 8; ++j)
+				store_word(d + j * W, block[j]);
+			p += 8 * W;
+			d += 8 * W;
+		}
+		if (!Octal)
 			break;
-#pragma GCC unroll 8
-		for (size_t j = 0; j < 8; ++j)
-			store_word(d + j * W, block[j]);
-		p += 8 * W;
-		d += 8 * W;
 	}
-	// A block failed, or less than one is left: word by word to the first
-	// that needs an escape.
 	while (p != end && !word_needs_escape<Octal>(load_word(p))) {
 		store_word(d, load_word(p));
 		p += W;
@@ -276,15 +313,14 @@ template <bool Octal> inline size_t copy_plain_words(byte *d, const byte *s, siz
 	return static_cast<size_t>(p - s);
 }
 
-// Far from both ends: at least two words of source, and room for eight words
-// of output.  Bytes a store writes past the last unit are covered by the
-// units after it: at least W more source bytes follow, and room holds their
-// units in full.  Kept out of line: a short call never gets here, and its
-// code stays together and small.
-template <bool Octal> __attribute__((noinline)) void encode_words(Cursor &cur)
+// Far from the end of dst: room for eight words of output.  Plain words are
+// copied while a whole one is left; the other ways need two words of source,
+// for the bytes a store writes past the last unit are covered by the units
+// after it: at least W more source bytes follow, and room holds their units
+// in full.
+template <bool Octal> inline void encode_words(Cursor &c)
 {
-	Cursor c = cur;
-	while (c.n >= 2 * W && c.room >= 8 * W) {
+	while (c.n >= W && c.room >= 8 * W) {
 		const word marks = escape_marks<Octal>(load_word_first_low(c.s));
 		if (marks == 0) {
 			const size_t whole = (c.n < c.room ? c.n : c.room) / W * W;
@@ -292,14 +328,18 @@ template <bool Octal> __attribute__((noinline)) void encode_words(Cursor &cur)
 			c.advance(copied, copied);
 			continue;
 		}
+		if (c.n < 2 * W)
+			return;
 		// One byte to escape among plain ones, as in text with the odd
 		// control byte or backslash: the word goes out whole, which puts the
 		// plain bytes before that byte in place, and the units from that byte
 		// on overwrite the rest.  The lowest mark is the first byte to escape.
-		if ((marks & (marks - 1)) == 0) {
+		// Without octal only backslashes are escaped, and a word with two of
+		// them goes this way twice.
+		if (!Octal || (marks & (marks - 1)) == 0) {
 			const size_t k = first_marked(marks);
 			store_word(c.d, load_word(c.s));
-			const Unit u = unit_of<Octal>(c.s[k]);
+			const Unit u = escape_unit(c.s[k]);
 			store_unit(c.d + k, u.bytes);
 			c.advance(k + 1, k + u.length);
 			continue;
@@ -318,76 +358,83 @@ template <bool Octal> __attribute__((noinline)) void encode_words(Cursor &cur)
 		do {
 			byte *const from = d;
 			const word w = load_word_first_low(s);
-			if (Octal && !word_needs_escape<false>(w))
+			if (!word_needs_escape<false>(w))
 				d = put_octal_units(d, s, w);
 			else
-				d = put_word_units<Octal>(d, s);
+				d = put_word_units(d, s);
 			s += W;
 			if (static_cast<size_t>(d - from) < W + 6)
 				break;
 		} while (--words != 0);
 		c.advance(static_cast<size_t>(s - s0), static_cast<size_t>(d - d0));
 	}
-	cur = c;
 }
 
 // ---- Tail ----------------------------------------------------------------
 
-// Near either end nothing may be written past what the call leaves in dst: a
-// plain word when source and room both hold one (a word that fills dst
-// exactly is what single bytes would have written too), else one unit, and
-// only when all of it fits.  Stops when the source is used up or the next
-// unit does not fit.
-template <bool Octal> inline void encode_tail(Cursor &c, const byte *first)
+// Near either end nothing may be written past what the call leaves in dst:
+// one unit at a time, and only when all of it fits.  Stops when the source is
+// used up or the next unit does not fit.
+inline void encode_tail(Cursor &c, const byte *first, bool octal)
 {
+	bool tried_word = false;
 	while (c.n != 0) {
-		if (c.n >= W && c.room >= W && !word_needs_escape<Octal>(load_word(c.s))) {
-			store_word(c.d, load_word(c.s));
-			c.advance(W, W);
-			continue;
-		}
 		// The last bytes, fewer than a word: when the word that ends with
 		// them is plain and was encoded in this call, its bytes before s went
 		// out as themselves just before d, so one store of it copies the last
 		// bytes and rewrites those with what they already hold.
-		if (c.n < W) {
+		if (c.n < W && !tried_word) {
+			tried_word = true;
 			const size_t back = W - c.n;
-			if (static_cast<size_t>(c.s - first) >= back && c.room >= c.n &&
-			    !word_needs_escape<Octal>(load_word(c.s - back))) {
-				store_word(c.d - back, load_word(c.s - back));
-				c.advance(c.n, c.n);
-				return;
+			if (static_cast<size_t>(c.s - first) >= back && c.room >= c.n) {
+				const byte *const from = c.s - back;
+				bool plain = true;
+#pragma GCC unroll 1
+				for (size_t i = 0; i < W; ++i)
+					plain = plain && !needs_escape(from[i], octal);
+				if (plain) {
+					store_word(c.d - back, load_word(from));
+					c.advance(c.n, c.n);
+					return;
+				}
 			}
 		}
 		const byte b = c.s[0];
-		if (!needs_escape<Octal>(b)) {
+		if (!needs_escape(b, octal)) {
 			if (c.room == 0)
 				return;
 			c.d[0] = b;
 			c.advance(1, 1);
 			continue;
 		}
-		const Unit u = unit_of<Octal>(b);
+		const Unit u = escape_unit(b);
 		if (c.room < u.length)
 			return;
-		c.d[0] = static_cast<byte>(u.bytes);
-		c.d[1] = static_cast<byte>(u.bytes >> 8);
+		// Byte by byte: a 4-byte store could pass the end of dst.  (Opaque,
+		// or the compiler would keep a doubled backslash as data to copy.)
+		const uint32_t bytes = opaque(u.bytes);
+		c.d[0] = static_cast<byte>(bytes);
+		c.d[1] = static_cast<byte>(bytes >> 8);
 		if (u.length == 4) {
-			c.d[2] = static_cast<byte>(u.bytes >> 16);
-			c.d[3] = static_cast<byte>(u.bytes >> 24);
+			c.d[2] = static_cast<byte>(bytes >> 16);
+			c.d[3] = static_cast<byte>(bytes >> 24);
 		}
 		c.advance(1, u.length);
 	}
 }
 
-template <bool Octal> inline void encode(Cursor &c)
+// Everything but the short path.
+OUT_OF_LINE Cursor encode_long(Cursor c, bool octal)
 {
 	const byte *const first = c.s; // the first byte encoded
-	if (c.n >= W && c.n <= 8 * W && c.room > c.n && copy_short<Octal>(c))
-		return;
-	if (c.n >= 2 * W && c.room >= 8 * W)
-		encode_words<Octal>(c);
-	encode_tail<Octal>(c, first);
+	if (c.n >= W && c.room >= 8 * W) {
+		if (octal)
+			encode_words<true>(c);
+		else
+			encode_words<false>(c);
+	}
+	encode_tail(c, first, octal);
+	return c;
 }
 
 } // namespace
@@ -404,10 +451,11 @@ extern "C" int strnvisx(char *dst, size_t dlen, const char *src, size_t slen, in
 		trim(c.s, c.n);
 	if (c.n == 0)
 		goto out;
-	if ((flags & STRNVISX_OCTAL) != 0)
-		encode<true>(c);
-	else
-		encode<false>(c);
+	{
+		const bool octal = (flags & STRNVISX_OCTAL) != 0;
+		if (c.n > 8 * W || c.room <= c.n || !(octal ? copy_short<true>(c) : copy_short<false>(c)))
+			c = encode_long(c, octal);
+	}
 
 out:
 	if (c.room != 0) {

@@ -1,7 +1,8 @@
 // A slow, obviously correct model of strnvisx, written from what the output
 // must be rather than from how the routine gets there: build the complete
 // encoding as a list of units, then cut it to the capacity.  Shared by the
-// tests, the benchmark and the fuzzer.
+// tests, the benchmark and the fuzzer; reference_core.h is the same model
+// without a library, for the test kernels.
 #ifndef VORN_TESTS_REFERENCE_H
 #define VORN_TESTS_REFERENCE_H
 
@@ -9,18 +10,11 @@
 
 #include <vector>
 
+#include "reference_core.h"
+
 namespace vorn_test {
 
 using Bytes = std::vector<unsigned char>;
-
-// What one source byte becomes: one, two or four bytes.
-struct Unit {
-	unsigned char bytes[4];
-	size_t length;
-	size_t size() const { return length; }
-	const unsigned char *begin() const { return bytes; }
-	const unsigned char *end() const { return bytes + length; }
-};
 
 // The units that src[0..slen) becomes under flags, trimming included.
 std::vector<Unit> encode_units(const unsigned char *src, size_t slen, int flags);

@@ -1,0 +1,4 @@
+// The hook as every run links it: it does nothing.
+#include "metal.h"
+
+extern "C" void metal_probe(void) {}

@@ -1,0 +1,36 @@
+/* tests/metal/common/metal.h: what a test kernel's architecture layer provides
+ * to the common driver, and what the driver provides back.  Freestanding:
+ * only <stddef.h> and <stdint.h>. Valid C and C++ (extern "C"). */
+/* No include guard: the interface is fixed as written; include it once. */
+#include <stddef.h>
+#include <stdint.h>
+#ifdef __cplusplus
+extern "C" {
+#endif
+/* Provided by the architecture layer. */
+void metal_putc(char c);                        /* one byte to the serial console */
+__attribute__((noreturn)) void metal_exit(int passed); /* leave qemu: status says pass (passed != 0) or fail */
+uint64_t metal_interrupts(void);                /* timer interrupts taken so far */
+/* A window of `size` usable bytes (a multiple of the page size, at least
+ * 64 KiB) with an unmapped page just before `base` and just after
+ * `base + size`, so a stray access faults. */
+struct metal_window { unsigned char *base; size_t size; };
+struct metal_window metal_source_window(void);
+struct metal_window metal_dest_window(void);
+/* Provided by the common driver. */
+/* Runs every check, prints the closing line, and calls metal_exit.  The
+ * architecture layer calls it once, in privileged mode, with the FPU/SIMD
+ * off and the timer interrupting.  arch is "x86-64" or "aarch64". */
+__attribute__((noreturn)) void metal_run(const char *arch);
+/* From an exception handler (FP/SIMD trap, page fault, any unexpected
+ * exception): prints what happened, counts one failure, prints the closing
+ * line and calls metal_exit(0). */
+__attribute__((noreturn)) void metal_trap(const char *what, uint64_t pc, uint64_t addr);
+/* A test-only hook the driver calls once before the checks.  Normally
+ * empty; the "FPU trap" failure check links a variant of it that executes
+ * one floating-point instruction. Defined by the architecture layer
+ * (it knows the instruction), in a file of its own. */
+void metal_probe(void);
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,5 @@
+// The kernel's metal_probe: nothing to do.  probe_fpu.S replaces it in the
+// kernel that shows an SSE instruction traps.
+#include "metal.h"
+
+extern "C" void metal_probe(void) {}
