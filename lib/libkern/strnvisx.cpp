@@ -165,10 +165,13 @@ template <typename T> inline T opaque(T v)
 // and the backslash and the '0's are added.
 inline uint32_t octal_escape(byte b) { return ((b * 0x01002004u) & 0x07070300u) | 0x3030305cu; }
 
-// The unit of a byte known to need an escape.
+// The unit of a byte known to need an escape, selected without a branch:
+// text mixes backslashes and control bytes in no order.
 inline Unit escape_unit(byte b)
 {
-	return b == backslash ? Unit{0x5c5cu, 2} : Unit{octal_escape(b), 4};
+	const uint32_t twice = opaque(0u - static_cast<uint32_t>(b == backslash));
+	const uint32_t escape = octal_escape(b);
+	return {escape ^ ((escape ^ 0x5c5cu) & twice), 4u - (twice & 2u)};
 }
 
 // The unit of any byte under octal, without a branch: on data that mixes
@@ -278,14 +281,15 @@ template <bool Octal> inline size_t copy_plain_words(byte *d, const byte *s, siz
 {
 	const byte *p = s;
 	const byte *const end = s + limit;
+	const byte *stop = limit < 8 * W ? end : s + 8 * W;
 	for (;;) {
-		for (size_t k = 0; k != 8; ++k) {
-			if (p == end || word_needs_escape<Octal>(load_word(p)))
+		for (; p != stop; p += W, d += W) {
+			if (word_needs_escape<Octal>(load_word(p)))
 				return static_cast<size_t>(p - s);
 			store_word(d, load_word(p));
-			p += W;
-			d += W;
 		}
+		if (p == end)
+			return static_cast<size_t>(p - s);
 		while (unrolled && static_cast<size_t>(end - p) >= 8 * W) {
 			word block[8];
 			word any = 0;
@@ -302,15 +306,8 @@ UNROLLED
 			p += 8 * W;
 			d += 8 * W;
 		}
-		if (!Octal)
-			break;
+		stop = !Octal || static_cast<size_t>(end - p) < 8 * W ? end : p + 8 * W;
 	}
-	while (p != end && !word_needs_escape<Octal>(load_word(p))) {
-		store_word(d, load_word(p));
-		p += W;
-		d += W;
-	}
-	return static_cast<size_t>(p - s);
 }
 
 // Far from the end of dst: room for eight words of output.  Plain words are
