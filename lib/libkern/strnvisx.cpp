@@ -239,17 +239,26 @@ UNROLLED
 // A source of up to eight words with room for it and the terminator, as most
 // fields are.  The bytes are tested, a word at a time, before they are
 // stored; the last word overlaps the one before it, and the shortest sources
-// source is read.  At the first word that needs an escape, the cursor stays
-// after the words stored and the result is false; so it is for a source of
-// less than a word, which the general code copies byte by byte.
+// source is read; a source shorter than a word goes byte by byte.  At the
+// first word or byte that needs an escape, the cursor stays after what was
+// stored and the result is false.
 template <bool Octal> inline bool copy_short(Cursor &c)
 {
 	const byte *s = c.s;
 	byte *d = c.d;
 	const size_t n = c.n;
-	if (n < W)
-		return false;
 	size_t i = 0;
+	if (n < W) {
+		for (; i != n; ++i) {
+			if (needs_escape<Octal>(s[i])) {
+				c.advance(i, i);
+				return false;
+			}
+			d[i] = s[i];
+		}
+		c.advance(n, n);
+		return true;
+	}
 	for (; n - i > W; i += W) {
 		const word w = load_word(s + i);
 		if (word_needs_escape<Octal>(w)) {
@@ -271,17 +280,21 @@ template <bool Octal> inline bool copy_short(Cursor &c)
 // ---- Word loop -----------------------------------------------------------
 
 // Copies whole words while they need no escape, up to limit bytes (a multiple
-// of W).  Returns the bytes copied.  The first eight words go one at a time,
-// since in text with escapes here and there most plain runs end sooner, and a
-// block test of eight words would mostly fail and be done again word by word;
-// a longer run goes on eight words to a test.  Without octal that test is the
+// of W).  Returns the bytes copied.  The first block of words goes one word at
+// a time, since in text with escapes here and there most plain runs end
+// sooner, and a block test would mostly fail and be done again word by word;
+// a longer run goes on a block to a test.  Without octal that test is the
 // cheap one, which bytes from 0x80 up fail as well: once it has, the rest of
 // the run goes word by word, with the exact test.
+// Words to a block test: a block is 64 bytes on 64-bit targets, 16 on 32-bit
+// ones, where more words would not stay in the registers.
+constexpr size_t B = W == 8 ? 8 : 4;
+
 template <bool Octal> inline size_t copy_plain_words(byte *d, const byte *s, size_t limit)
 {
 	const byte *p = s;
 	const byte *const end = s + limit;
-	const byte *stop = limit < 8 * W ? end : s + 8 * W;
+	const byte *stop = limit < B * W ? end : s + B * W;
 	for (;;) {
 		for (; p != stop; p += W, d += W) {
 			if (word_needs_escape<Octal>(load_word(p)))
@@ -290,23 +303,23 @@ template <bool Octal> inline size_t copy_plain_words(byte *d, const byte *s, siz
 		}
 		if (p == end)
 			return static_cast<size_t>(p - s);
-		while (unrolled && static_cast<size_t>(end - p) >= 8 * W) {
-			word block[8];
+		while (unrolled && static_cast<size_t>(end - p) >= B * W) {
+			word block[B];
 			word any = 0;
 UNROLLED
-			for (size_t j = 0; j < 8; ++j) {
+			for (size_t j = 0; j < B; ++j) {
 				block[j] = load_word(p + j * W);
 				any |= Octal ? escape_marks<true>(block[j]) : maybe_backslash(block[j]);
 			}
 			if ((any & highs) != 0)
 				break;
 UNROLLED
-			for (size_t j = 0; j < 8; ++j)
+			for (size_t j = 0; j < B; ++j)
 				store_word(d + j * W, block[j]);
-			p += 8 * W;
-			d += 8 * W;
+			p += B * W;
+			d += B * W;
 		}
-		stop = !Octal || static_cast<size_t>(end - p) < 8 * W ? end : p + 8 * W;
+		stop = !Octal || static_cast<size_t>(end - p) < B * W ? end : p + B * W;
 	}
 }
 
