@@ -20,6 +20,14 @@ constexpr bool unrolled = false;
 #define UNROLLED _Pragma("GCC unroll 8")
 constexpr bool unrolled = true;
 #endif
+// So are the units of a word, but not on s390x either: its instructions are
+// long (six bytes for most with an immediate), and eight copies of a unit
+// would take the routine past the size kept for kernels there.
+#if defined(__riscv) || defined(__s390__)
+#define UNITS_UNROLLED _Pragma("GCC unroll 1")
+#else
+#define UNITS_UNROLLED _Pragma("GCC unroll 8")
+#endif
 
 // What a short call never runs is kept out of line, so that the code it runs
 // stays together and small.  Not on 32-bit MIPS: there a call from
@@ -223,7 +231,7 @@ inline byte *put_octal_units(byte *d, const byte *s, word w)
 {
 	const word copied = printable_marks(w);
 	byte *p = d; // d less the bytes of the units before the current one
-UNROLLED
+UNITS_UNROLLED
 	for (size_t i = 0; i < W; ++i) {
 		const byte b = s[i];
 		const uint32_t escape = opaque(octal_escape(b));
