@@ -88,13 +88,17 @@ inline size_t pad_blocks_forward(const byte *p, size_t n)
 	size_t i = 0;
 	for (; n - i >= 8 * W; i += 8 * W) {
 		const byte *q = p + i;
-		word any = 0, all = ~word{0};
+		word any = 0;
 UNROLLED
-		for (size_t j = 0; j < 8; ++j) {
+		for (size_t j = 0; j < 8; ++j)
 			any |= load_word(q + j * W);
+		if (nul_or_space_only(any))
+			continue;
+		word all = ~word{0};
+UNROLLED
+		for (size_t j = 0; j < 8; ++j)
 			all &= load_word(q + j * W);
-		}
-		if (!nul_or_space_only(any) && all != ~word{0})
+		if (all != ~word{0})
 			break;
 	}
 	return i;
@@ -395,28 +399,24 @@ template <bool Octal> inline void encode_words(Cursor &c)
 // used up or the next unit does not fit.
 inline void encode_tail(Cursor &c, const byte *first, bool octal)
 {
-	bool tried_word = false;
-	while (c.n != 0) {
-		// The last bytes, fewer than a word: when the word that ends with
-		// them is plain and was encoded in this call, its bytes before s went
-		// out as themselves just before d, so one store of it copies the last
-		// bytes and rewrites those with what they already hold.
-		if (c.n < W && !tried_word) {
-			tried_word = true;
-			const size_t back = W - c.n;
-			if (static_cast<size_t>(c.s - first) >= back && c.room >= c.n) {
-				const byte *const from = c.s - back;
-				bool plain = true;
+	// The last bytes, fewer than a word: when the word that ends with them is
+	// plain and was encoded in this call, its bytes before s went out as
+	// themselves just before d, so one store of it copies the last bytes and
+	// rewrites those with what they already hold.
+	const size_t back = W - c.n;
+	if (c.n < W && static_cast<size_t>(c.s - first) >= back && c.room >= c.n) {
+		const byte *const from = c.s - back;
+		bool plain = true;
 #pragma GCC unroll 1
-				for (size_t i = 0; i < W; ++i)
-					plain = plain && !needs_escape(from[i], octal);
-				if (plain) {
-					store_word(c.d - back, load_word(from));
-					c.advance(c.n, c.n);
-					return;
-				}
-			}
+		for (size_t i = 0; i < W; ++i)
+			plain = plain && !needs_escape(from[i], octal);
+		if (plain) {
+			store_word(c.d - back, load_word(from));
+			c.advance(c.n, c.n);
+			return;
 		}
+	}
+	while (c.n != 0) {
 		const byte b = c.s[0];
 		if (!needs_escape(b, octal)) {
 			if (c.room == 0)
