@@ -25,8 +25,10 @@ constexpr bool unrolled = true;
 // would take the routine past the size kept for kernels there.
 #if defined(__riscv) || defined(__s390__)
 #define UNITS_UNROLLED _Pragma("GCC unroll 1")
+constexpr bool units_unrolled = false;
 #else
-#define UNITS_UNROLLED _Pragma("GCC unroll 8")
+#define UNITS_UNROLLED _Pragma("GCC unroll 4")
+constexpr bool units_unrolled = true;
 #endif
 
 // What a short call never runs is kept out of line, so that the code it runs
@@ -54,10 +56,6 @@ template <bool Octal> inline bool word_needs_escape(word w) { return escape_mark
 // each set.
 inline bool needs_escape(byte b, bool octal) { return octal ? needs_escape<true>(b) : needs_escape<false>(b); }
 
-inline bool word_needs_escape(word w, bool octal)
-{
-	return octal ? word_needs_escape<true>(w) : word_needs_escape<false>(w);
-}
 
 // Where the pass stands: n source bytes still to encode from s, room bytes of
 // dst not yet written from d.  The ends of both buffers are kept as counts,
@@ -233,32 +231,38 @@ inline byte *put_word_units(byte *d, const byte *s)
 // first byte lowest.
 inline byte *put_octal_units(byte *d, const byte *s, word w)
 {
-	const word copied = printable_marks(w);
-	byte *p = d; // d less the bytes of the units before the current one
+	word copied = printable_marks(w);
+	// Four units at a time where they are unrolled, each tested against a
+	// fixed bit of the marks; all W in one rolled loop elsewhere.
+	constexpr size_t group = units_unrolled ? 4 : W;
+#pragma GCC unroll 1
+	for (size_t g = 0; g < W / group; ++g, s += group, copied >>= 4 * group, copied >>= 4 * group) {
+		byte *p = d; // d less the bytes of the units before the current one
 UNITS_UNROLLED
-	for (size_t i = 0; i < W; ++i) {
-		const byte b = s[i];
-		const uint32_t escape = opaque(octal_escape(b));
-		const uint32_t bytes = ((copied >> (8 * i + 7)) & 1) != 0 ? b : escape;
-		store_unit(p + i, bytes);
-		p += bytes >> 28;
+		for (size_t i = 0; i < group; ++i) {
+			const byte b = s[i];
+			const uint32_t escape = opaque(octal_escape(b));
+			const uint32_t bytes = ((copied >> (8 * i + 7)) & 1) != 0 ? b : escape;
+			store_unit(p + i, bytes);
+			p += bytes >> 28;
+		}
+		d = p + group;
 	}
-	return p + W;
+	return d;
 }
 
 // ---- Short path ----------------------------------------------------------
 
-// A source of up to eight words with room for it and the terminator, as most
-// fields are.  The bytes are tested, a word at a time, before they are
-// stored; the last word overlaps the one before it, and the shortest sources
-// source is read; a source shorter than a word goes byte by byte.  At the
-// first word or byte that needs an escape, the cursor stays after what was
-// stored and the result is false.
-template <bool Octal> inline bool copy_short(Cursor &c)
+// Copies the first n source bytes, up to eight words, when none needs an
+// escape, as in most fields; dst has room for them and one byte more.  The
+// bytes are tested, a word at a time, before they are stored; the last word
+// overlaps the one before it, so that no byte past the n is read, and fewer
+// than a word go byte by byte.  At the first word or byte that needs an
+// escape, the cursor stays after what was stored and the result is false.
+template <bool Octal> inline bool copy_short(Cursor &c, size_t n)
 {
 	const byte *s = c.s;
 	byte *d = c.d;
-	const size_t n = c.n;
 	size_t i = 0;
 	if (n < W) {
 		for (; i != n; ++i) {
@@ -371,7 +375,8 @@ template <bool Octal> inline void encode_words(Cursor &c)
 		// without a look at either end is counted once: each takes W source
 		// bytes and at most 4 * W of room, and one word's worth of each must
 		// be left behind it.
-		const size_t by_source = c.n / W - 1, by_room = c.room / (4 * W) - 1;
+		const size_t by_source = c.n / W - 1;
+		const size_t by_room = c.room / (4 * W) - 1;
 		size_t words = by_source < by_room ? by_source : by_room;
 		const byte *const s0 = c.s;
 		byte *const d0 = c.d;
@@ -464,14 +469,20 @@ extern "C" int strnvisx(char *dst, size_t dlen, const char *src, size_t slen, in
 
 	// Everything below works on unsigned bytes, whatever the signedness of
 	// plain char.
-	Cursor c{reinterpret_cast<const byte *>(src), slen, reinterpret_cast<byte *>(dst), dlen};
+	byte *const d = reinterpret_cast<byte *>(dst);
+	Cursor c{reinterpret_cast<const byte *>(src), slen, d, dlen};
 	if ((flags & STRNVISX_TRIM) != 0)
 		trim(c.s, c.n);
 	if (c.n == 0)
 		goto out;
 	{
+		// When the text cannot fit, and its first room - 1 bytes are copies,
+		// those are all it holds: the next unit either fills dst exactly, and
+		// the terminator takes its place, or does not fit at all.
+		const size_t copies = c.room <= c.n ? c.room - 1 : c.n;
 		const bool octal = (flags & STRNVISX_OCTAL) != 0;
-		if (c.n > 8 * W || c.room <= c.n || !(octal ? copy_short<true>(c) : copy_short<false>(c)))
+		if (copies > 8 * W ||
+		    !(octal ? copy_short<true>(c, copies) : copy_short<false>(c, copies)))
 			c = encode_long(c, octal);
 	}
 
