@@ -47,14 +47,19 @@ std::function<void(int)> pad_tail_pipe(size_t n)
 }
 
 // n pad bytes that change kind at almost every byte: the worst case for
-// holding pad as runs.
+// holding pad as runs.  Now and then a long run comes between, whose length
+// takes more than one byte to write down.
 std::string alternating_pad(size_t n, unsigned seed)
 {
 	std::mt19937 rng(seed);
 	const char pads[] = {'\0', ' ', '\xff'};
 	std::string s;
-	for (size_t k = 0; k < n; k++)
-		s += pads[(k + rng() % 2) % 3];
+	for (size_t k = 0; s.size() < n; k++) {
+		if (k % 16384 == 16383)
+			s.append(std::min(n - s.size(), size_t{100} + rng() % 20000), pads[k % 3]);
+		else
+			s += pads[(k + rng() % 2) % 3];
+	}
 	return s;
 }
 
