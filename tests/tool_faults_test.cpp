@@ -93,16 +93,20 @@ TEST(ToolFaults, ClosedStandardError)
 	std::string in;
 	for (int k = 0; k < 3; k++)
 		in += "x" + alternating_pad(100000, static_cast<unsigned>(k)) + "y" + std::string(width - 100002, 'z');
-	Invocation r;
-	r.args = {"-o", "-t", "-w", std::to_string(width), "-s", "400000"};
-	r.pipe_in = pipe_of(in);
-	r.close_err = true;
-	Ran ran = tool(r);
-	EXPECT_EQ(ran.status, 2);
 	std::string want;
 	for (size_t at = 0; at < in.size(); at += width)
 		want += rendered(in.substr(at, width), 400000, STRNVISX_OCTAL | STRNVISX_TRIM) + "\n";
-	EXPECT_TRUE(ran.out == want);
+	Scratch s;
+	Invocation from_pipe, from_file;
+	from_pipe.pipe_in = pipe_of(in);
+	from_file.in_file = s.write("in", in);
+	for (Invocation *r : {&from_pipe, &from_file}) {
+		r->args = {"-o", "-t", "-w", std::to_string(width), "-s", "400000"};
+		r->close_err = true;
+		Ran ran = tool(*r);
+		EXPECT_EQ(ran.status, 2);
+		EXPECT_TRUE(ran.out == want);
+	}
 }
 
 TEST(ToolFaults, ClosedStandardInput)
