@@ -231,7 +231,8 @@ bool PadHold::drain(const Emit &emit)
 	return ok;
 }
 
-void PadHold::clear()
+// Nothing is spilled or read again while nothing is held.
+void PadHold::drop()
 {
 	runs_.clear();
 	held_ = 0;

@@ -37,8 +37,12 @@ public:
 	// p[0..n), pad only, from offset at of the source, follows what is held.
 	// False if it could not be held; error() says why.
 	bool add(const unsigned char *p, size_t n, uint64_t at);
-	// Drops what is held.
-	void clear();
+	// Drops what is held; called twice a record, so cheap when nothing is.
+	void clear()
+	{
+		if (held_ != 0)
+			drop();
+	}
 	// Hands the held bytes, oldest first, to emit(p, n), then drops them.
 	bool drain(const std::function<void(const unsigned char *, size_t)> &emit);
 	const std::string &error() const { return error_; }
@@ -48,6 +52,7 @@ private:
 		uint64_t count;
 		unsigned char byte;
 	};
+	void drop();
 	bool spill();
 	bool drain_spilled(const std::function<void(const unsigned char *, size_t)> &emit);
 	bool drain_source(const std::function<void(const unsigned char *, size_t)> &emit);
