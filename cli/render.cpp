@@ -1,69 +1,13 @@
 #include "render.h"
 
-#include <errno.h>
-#include <stdlib.h>
-#include <unistd.h>
+#include <string.h>
 
+#include "encoding.h"
 #include "vorn.h"
 
 namespace vorn_cli {
 
 namespace {
-
-bool is_pad(unsigned char b) { return b == 0xff || (b & 0xdf) == 0; }
-
-bool escapes_octal(unsigned char b) { return b < 0x20 || b > 0x7f; }
-
-// How many bytes the unit of b takes under flags: the sizing rule callers of
-// the routine use, since its result carries no length.
-size_t unit_length(unsigned char b, int flags)
-{
-	if ((flags & STRNVISX_OCTAL) && escapes_octal(b))
-		return 4;
-	return b == '\\' ? 2 : 1;
-}
-
-// The length of the complete encoding of p[0..n).  This runs over every
-// byte too, so it is written for the vectoriser: branch-free, with byte
-// counters over runs too short for them to overflow.
-uint64_t encoded_length(const unsigned char *p, size_t n, int flags)
-{
-	const bool octal = (flags & STRNVISX_OCTAL) != 0;
-	constexpr size_t run = 240; // a multiple of any vector's width, below 256
-	uint64_t backslashes = 0, escapes = 0;
-	for (size_t i = 0; i < n;) {
-		const size_t m = n - i < run ? n - i : run;
-		unsigned char bs = 0, es = 0;
-		for (size_t k = 0; k < m; k++) {
-			const unsigned char b = p[i + k];
-			bs = static_cast<unsigned char>(bs + (b == '\\'));
-			es = static_cast<unsigned char>(es + escapes_octal(b));
-		}
-		backslashes += bs;
-		escapes += es;
-		i += m;
-	}
-	// Under the octal option an escape is 4 bytes and a backslash 2;
-	// otherwise only the backslash grows.
-	return n + (octal ? 3 * escapes + backslashes : backslashes);
-}
-
-// The length of the text in a destination of dlen bytes that the encoding of
-// p[0..n) does not fit: whole units while they fit, and when they fill it
-// exactly the terminator takes the last byte.
-size_t cut_length(const unsigned char *p, size_t n, int flags, size_t dlen)
-{
-	if (dlen == 0)
-		return 0;
-	size_t pos = 0;
-	for (size_t i = 0; i < n; i++) {
-		size_t unit = unit_length(p[i], flags);
-		if (unit > dlen - pos)
-			break;
-		pos += unit;
-	}
-	return pos == dlen ? dlen - 1 : pos;
-}
 
 struct Range {
 	const unsigned char *p;
@@ -82,116 +26,26 @@ Range trimmed(const unsigned char *p, size_t n)
 	return {p, n};
 }
 
+// "0000001f: ", as xxd writes it: 8 hexadecimal digits, more if need be.
+void put_offset(Output &out, uint64_t at)
+{
+	char digits[16];
+	size_t n = 0;
+	do {
+		digits[n++] = "0123456789abcdef"[at & 15];
+		at >>= 4;
+	} while (at != 0);
+	while (n < 8)
+		digits[n++] = '0';
+	char *p = out.reserve(n + 2);
+	for (size_t k = 0; k < n; k++)
+		p[k] = digits[n - 1 - k];
+	p[n] = ':';
+	p[n + 1] = ' ';
+	out.commit(n + 2);
+}
+
 } // namespace
-
-Block::Block(size_t n) : p_(static_cast<unsigned char *>(aligned_alloc(4096, (n + 4095) / 4096 * 4096))), n_(n)
-{
-	if (!p_) {
-		fputs("strnvisx: out of memory\n", stderr);
-		exit(2);
-	}
-}
-
-Block::~Block() { free(p_); }
-
-Output::Output(int fd) : fd_(fd), buf_(8 * block_size) {}
-
-char *Output::reserve(size_t n)
-{
-	if (buf_.size() - used_ < n)
-		flush();
-	return reinterpret_cast<char *>(buf_.data()) + used_;
-}
-
-bool Output::flush()
-{
-	size_t done = 0;
-	while (done < used_ && error_ == 0) {
-		ssize_t w = write(fd_, buf_.data() + done, used_ - done);
-		if (w > 0)
-			done += static_cast<size_t>(w);
-		else if (w == 0)
-			error_ = EIO; // a write that takes nothing would take nothing again
-		else if (errno != EINTR)
-			error_ = errno;
-	}
-	// After a failure the text is lost anyway: keep the buffer usable so
-	// that the run ends with the error, not with a fault.
-	used_ = 0;
-	return error_ == 0;
-}
-
-PadHold::~PadHold()
-{
-	if (file_)
-		fclose(file_);
-}
-
-bool PadHold::spill()
-{
-	if (!file_ && !(file_ = tmpfile()))
-		return false;
-	if (fwrite(mem_.data(), 1, mem_.size(), file_) != mem_.size())
-		return false;
-	spilled_ += mem_.size();
-	mem_.clear();
-	return true;
-}
-
-bool PadHold::add(const unsigned char *p, size_t n)
-{
-	if (mem_.size() + n > block_size && !spill())
-		return false;
-	if (n > block_size) {
-		if (!file_ && !(file_ = tmpfile()))
-			return false;
-		if (fwrite(p, 1, n, file_) != n)
-			return false;
-		spilled_ += n;
-		return true;
-	}
-	mem_.insert(mem_.end(), p, p + n);
-	return true;
-}
-
-void PadHold::clear()
-{
-	mem_.clear();
-	if (spilled_ != 0) {
-		rewind(file_);
-		if (ftruncate(fileno(file_), 0) != 0) {
-			// A temporary file that cannot shrink is merely wasted space:
-			// start another one.
-			fclose(file_);
-			file_ = nullptr;
-		}
-		spilled_ = 0;
-	}
-}
-
-template <typename Emit> bool PadHold::drain(Emit emit)
-{
-	if (spilled_ != 0) {
-		if (fflush(file_) != 0)
-			return false;
-		rewind(file_);
-		std::vector<unsigned char> piece(block_size);
-		for (uint64_t left = spilled_; left > 0;) {
-			size_t n = left < block_size ? static_cast<size_t>(left) : block_size;
-			if (fread(piece.data(), 1, n, file_) != n) {
-				if (!ferror(file_))
-					errno = EIO; // the file shrank under us
-				return false;
-			}
-			emit(piece.data(), n);
-			left -= n;
-		}
-	}
-	if (!mem_.empty())
-		emit(mem_.data(), mem_.size());
-	clear();
-	return true;
-}
 
 Renderer::Renderer(Output &out, int flags, uint64_t size) : out_(out), flags_(flags), size_(size) {}
 
@@ -230,9 +84,9 @@ void Renderer::emit(const unsigned char *p, size_t n, int flags)
 
 // A piece of a record that is not given whole: trimming is done here, since
 // pad at the ends of a piece may lie inside the record.
-bool Renderer::feed(const unsigned char *p, size_t n)
+bool Renderer::feed(const unsigned char *p, size_t n, uint64_t at)
 {
-	int flags = flags_ & ~STRNVISX_TRIM;
+	const int flags = flags_ & ~STRNVISX_TRIM;
 	if (!(flags_ & STRNVISX_TRIM)) {
 		emit(p, n, flags);
 		return true;
@@ -241,6 +95,7 @@ bool Renderer::feed(const unsigned char *p, size_t n)
 		while (n > 0 && is_pad(*p)) {
 			p++;
 			n--;
+			at++;
 		}
 		if (n == 0)
 			return true;
@@ -251,27 +106,23 @@ bool Renderer::feed(const unsigned char *p, size_t n)
 		body--;
 	if (body > 0) {
 		// The held pad lies between bytes that are not pad: it is text.
-		auto emit_plain = [this, flags](const unsigned char *q, size_t m) { emit(q, m, flags); };
-		if (!held_.drain(emit_plain))
+		if (!held_.empty() &&
+		    !held_.drain([this, flags](const unsigned char *q, size_t m) { emit(q, m, flags); }))
 			return false;
 		emit(p, body, flags);
 	}
-	return held_.add(p + body, n - body);
+	return held_.add(p + body, n - body, at + body);
 }
 
-bool Renderer::add(const unsigned char *p, size_t n, bool last)
+bool Renderer::add(const unsigned char *p, size_t n, uint64_t at, bool last)
 {
-	bool whole = !started_ && last;
+	const bool whole = !started_ && last;
 	started_ = true;
 	if (whole) {
 		emit(p, n, flags_);
 		return true;
 	}
-	if (!feed(p, n)) {
-		errno_ = errno;
-		return false;
-	}
-	return true;
+	return feed(p, n, at);
 }
 
 Outcome Renderer::end()
@@ -282,6 +133,78 @@ Outcome Renderer::end()
 		cut_ = true;
 	out_.put('\n');
 	return {cut_, need_ + 1};
+}
+
+Records::Records(Output &out, Notes &notes, int flags, uint64_t size, Framing framing)
+	: out_(out), notes_(notes), render_(out, flags, size), size_(size), framing_(framing)
+{
+}
+
+void Records::begin_source(const std::string &name, int reread_fd)
+{
+	name_ = name;
+	at_ = 0;
+	number_ = 0;
+	open_ = false;
+	render_.set_source(reread_fd);
+}
+
+void Records::open_record()
+{
+	if (framing_.offsets)
+		put_offset(out_, at_);
+	render_.begin();
+	open_ = true;
+	number_++;
+	left_ = framing_.width;
+}
+
+void Records::close_record()
+{
+	const Outcome r = render_.end();
+	open_ = false;
+	if (r.cut)
+		notes_.cut(name_, framing_.lines ? "line" : framing_.width ? "record" : nullptr, number_, size_,
+			   r.need);
+}
+
+bool Records::feed(const unsigned char *p, size_t n)
+{
+	while (n > 0) {
+		if (!open_)
+			open_record();
+		size_t take = n, newline = 0;
+		bool last = false;
+		if (framing_.lines) {
+			if (const void *nl = memchr(p, '\n', n)) {
+				take = static_cast<size_t>(static_cast<const unsigned char *>(nl) - p);
+				newline = 1;
+				last = true;
+			}
+		} else if (framing_.width) {
+			if (left_ <= n) {
+				take = static_cast<size_t>(left_);
+				last = true;
+			}
+			left_ -= take;
+		}
+		if (!render_.add(p, take, at_, last))
+			return false;
+		p += take + newline;
+		n -= take + newline;
+		at_ += take + newline;
+		if (last)
+			close_record();
+	}
+	return true;
+}
+
+void Records::end_source()
+{
+	if (!open_ && number_ == 0 && !framing_.width && !framing_.lines)
+		open_record();
+	if (open_)
+		close_record();
 }
 
 } // namespace vorn_cli

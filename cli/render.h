@@ -1,77 +1,20 @@
-// Rendering records of a byte stream with vornns_strnvisx, a block at a time,
-// so that memory stays bounded whatever the size of a record, and the text is
-// byte for byte what one call on the whole record would give.
+// Rendering records of a byte stream with vornns_strnvisx, a piece at a
+// time as the input arrives, so that memory stays bounded whatever the size
+// of a record, and the text is byte for byte what one call on the whole
+// record would give.
 #ifndef VORN_CLI_RENDER_H
 #define VORN_CLI_RENDER_H
 
 #include <stddef.h>
 #include <stdint.h>
-#include <stdio.h>
 
-#include <vector>
+#include <string>
+
+#include "hold.h"
+#include "notes.h"
+#include "output.h"
 
 namespace vorn_cli {
-
-// Source bytes are read, and records rendered, at most this many at a time.
-constexpr size_t block_size = 128 * 1024;
-
-// Page-aligned memory for the input and output blocks: the kernel copies to
-// and from misaligned buffers several times slower.
-class Block {
-public:
-	explicit Block(size_t n);
-	~Block();
-	Block(const Block &) = delete;
-	Block &operator=(const Block &) = delete;
-	unsigned char *data() const { return p_; }
-	size_t size() const { return n_; }
-
-private:
-	unsigned char *p_;
-	size_t n_;
-};
-
-// Buffered writes to a file descriptor; the text of a record is rendered in
-// place, straight into the buffer.
-class Output {
-public:
-	explicit Output(int fd);
-	// At least n writable bytes (n <= 4 * block_size + 1), flushing first if
-	// need be.
-	char *reserve(size_t n);
-	void commit(size_t n) { used_ += n; }
-	void put(char c) { *reserve(1) = c; commit(1); }
-	// False if a write failed, now or before; error() says why.
-	bool flush();
-	bool failed() const { return error_ != 0; }
-	int error() const { return error_; }
-
-private:
-	int fd_;
-	Block buf_;
-	size_t used_ = 0;
-	int error_ = 0;
-};
-
-// Pad bytes held back at the end of a trimmed record: they are part of the
-// text only if a byte that is not pad follows them.  Past a block they go to
-// a temporary file, so a long run of pad costs no memory.
-class PadHold {
-public:
-	~PadHold();
-	bool empty() const { return mem_.empty() && spilled_ == 0; }
-	// False, with errno set, if the temporary file failed.
-	bool add(const unsigned char *p, size_t n);
-	void clear();
-	// Hands the held bytes, oldest first, to emit(p, n), then clears them.
-	template <typename Emit> bool drain(Emit emit);
-
-private:
-	bool spill();
-	std::vector<unsigned char> mem_;
-	FILE *file_ = nullptr;
-	uint64_t spilled_ = 0;
-};
 
 struct Outcome {
 	bool cut;      // the text was cut short: the routine returned -1
@@ -84,17 +27,21 @@ struct Outcome {
 // rendered piece by piece, its pad trimmed here.
 class Renderer {
 public:
-	// size: the destination's capacity, or SIZE_MAX for "always enough".
+	// size: the destination's capacity, or UINT64_MAX for "always enough".
 	Renderer(Output &out, int flags, uint64_t size);
+	// The descriptor of the next records' source if it can be read again
+	// at any offset, or -1.
+	void set_source(int reread_fd) { held_.set_source(reread_fd); }
 	void begin();
-	bool add(const unsigned char *p, size_t n, bool last);
+	// p[0..n) lies at offset at of the source.  False if pad could not be
+	// held back; error() says why.
+	bool add(const unsigned char *p, size_t n, uint64_t at, bool last);
 	Outcome end();
-	// Why add() failed: the temporary file for held pad.
-	int error() const { return errno_; }
+	const std::string &error() const { return held_.error(); }
 
 private:
 	void emit(const unsigned char *p, size_t n, int flags);
-	bool feed(const unsigned char *p, size_t n);
+	bool feed(const unsigned char *p, size_t n, uint64_t at);
 
 	Output &out_;
 	int flags_;
@@ -105,7 +52,54 @@ private:
 	bool leading_ = true;  // trimming, and no byte but pad seen yet
 	bool cut_ = false;     // the routine has cut the text short
 	PadHold held_;
-	int errno_ = 0;
+};
+
+// Where the bytes of each source go, as they arrive.
+class Sink {
+public:
+	virtual ~Sink() = default;
+	// reread_fd: see Renderer::set_source.
+	virtual void begin_source(const std::string &name, int reread_fd) = 0;
+	// False if the run cannot go on; error() says why.
+	virtual bool feed(const unsigned char *p, size_t n) = 0;
+	// The source has ended, or was cut short by an error: what it gave so
+	// far is written whole.
+	virtual void end_source() = 0;
+	virtual const std::string &error() const = 0;
+};
+
+// How sources are cut into records.
+struct Framing {
+	uint64_t width = 0;   // records of this many bytes (the last may be shorter)
+	bool lines = false;   // each line a record, its newline not rendered
+	bool offsets = false; // each record's offset in its source before its text
+};
+
+// A source's bytes, framed into records, each rendered on a line of its own.
+// Without a width or lines the source is one record, so an empty source is
+// one empty text; with them it has no records.
+class Records : public Sink {
+public:
+	Records(Output &out, Notes &notes, int flags, uint64_t size, Framing framing);
+	void begin_source(const std::string &name, int reread_fd) override;
+	bool feed(const unsigned char *p, size_t n) override;
+	void end_source() override;
+	const std::string &error() const override { return render_.error(); }
+
+private:
+	void open_record();
+	void close_record();
+
+	Output &out_;
+	Notes &notes_;
+	Renderer render_;
+	uint64_t size_;
+	Framing framing_;
+	std::string name_;
+	uint64_t at_ = 0;     // bytes of the source seen
+	uint64_t number_ = 0; // records begun in this source
+	bool open_ = false;   // a record is begun and not ended
+	uint64_t left_ = 0;   // with a width: bytes still to come of this record
 };
 
 } // namespace vorn_cli

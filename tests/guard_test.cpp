@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "check.h"
+#include "constants.h"
 #include "guard.h"
 #include "reference.h"
 #include "strnvisx.h"
@@ -12,8 +13,6 @@
 using namespace vorn_test;
 
 namespace {
-
-constexpr int all_flags[] = {0, STRNVISX_OCTAL, STRNVISX_TRIM, STRNVISX_OCTAL | STRNVISX_TRIM};
 
 // Sources of every kind and of many lengths, pad at the ends included.
 std::vector<Bytes> sources()
@@ -30,7 +29,7 @@ std::vector<Bytes> sources()
 	// Whole words and one byte more or less, in which the word path reads and
 	// writes right up to the edge: plain, ending in an escape, pad only, and
 	// text between pad.
-	constexpr size_t W = sizeof(size_t);
+	constexpr size_t W = word_size;
 	const unsigned char pads[] = {0x00, 0x20, 0xff};
 	for (size_t words = 1; words <= 12; ++words)
 		for (size_t len : {words * W - 1, words * W, words * W + 1}) {

@@ -4,14 +4,13 @@
 #include <random>
 
 #include "check.h"
+#include "constants.h"
 #include "reference.h"
 #include "strnvisx.h"
 
 using namespace vorn_test;
 
 namespace {
-
-constexpr int all_flags[] = {0, STRNVISX_OCTAL, STRNVISX_TRIM, STRNVISX_OCTAL | STRNVISX_TRIM};
 
 size_t encoded_length(const Bytes &src, int flags)
 {
@@ -141,8 +140,7 @@ TEST(Random, EveryAlignment)
 	}
 }
 
-// A word is the routine's unit of work: 8 bytes on 64-bit targets, 4 on 32-bit.
-constexpr size_t W = sizeof(size_t);
+constexpr size_t W = word_size;
 
 // A plain run long enough for whole words, with one special byte at p and
 // another at q, so that the word path meets them at every place in a word.

@@ -91,6 +91,11 @@ def not_pad_marks(k, f, w):
     return f["nonzero_marks"](k, f, w & ~k.repeat_byte(0x20)) & f["nonzero_marks"](k, f, ~w)
 
 
+# printable_marks(w): ((w & ~highs) + repeat_byte(0x60)) & ~w & highs
+def printable_marks(k, f, w):
+    return ((w & ~k.highs) + k.repeat_byte(0x60)) & ~w & k.highs
+
+
 # nul_or_space_only(w): (w & ~repeat_byte(0x20)) == 0
 def nul_or_space_only(k, f, w):
     return (w & ~k.repeat_byte(0x20)) == 0
@@ -125,6 +130,7 @@ FORMULAS = {
     "escape_marks<false>": escape_marks_plain,
     "maybe_backslash": maybe_backslash,
     "not_pad_marks": not_pad_marks,
+    "printable_marks": printable_marks,
     "nul_or_space_only": nul_or_space_only,
     "first_marked_generic": first_marked_generic,
     "last_marked_generic": last_marked_generic,
@@ -206,6 +212,15 @@ def claim_not_pad_exact(k, f):
             [w], [("not_pad_marks", m)])
 
 
+def claim_printable_exact(k, f):
+    w = k.var("w")
+    m = f["printable_marks"](k, f, w)
+    return (z3.And([k.lane(m, i) == mark_byte(z3.And(z3.UGE(k.lane(w, i), 0x20),
+                                                      z3.ULE(k.lane(w, i), 0x7F)))
+                    for i in range(k.W)]),
+            [w], [("printable_marks", m)])
+
+
 def no_backslash(k, w):
     return z3.And([k.lane(w, i) != BACKSLASH for i in range(k.W)])
 
@@ -218,9 +233,10 @@ def claim_maybe_backslash_word(k, f):
 
 
 # The block test as the header describes it: the words' values ORed, then
-# masked once.  Four words, as many as the routine's block loops take.
+# masked once.  As many words as the routine's blocks take: eight of 64 bits,
+# four of 32.
 def claim_maybe_backslash_block(k, f):
-    ws = [k.var("w%d" % i) for i in range(4)]
+    ws = [k.var("w%d" % i) for i in range(8 if k.W == 8 else 4)]
     ored = f["maybe_backslash"](k, f, ws[0])
     for w in ws[1:]:
         ored = ored | f["maybe_backslash"](k, f, w)
@@ -258,6 +274,7 @@ CLAIMS = [
     ("lowest mark of escape_marks<true> is the first byte to escape", claim_escape_first(True)),
     ("nonzero_marks marks exactly the nonzero bytes", claim_nonzero_exact),
     ("not_pad_marks marks exactly the bytes that are not pad", claim_not_pad_exact),
+    ("printable_marks marks exactly the bytes from 0x20 to 0x7f", claim_printable_exact),
     ("maybe_backslash & highs is 0 only without a backslash", claim_maybe_backslash_word),
     ("the OR of maybe_backslash over a block is 0 only without a backslash",
      claim_maybe_backslash_block),
@@ -418,6 +435,16 @@ def _last_smear(steps, minus=1):
     return formula
 
 
+def _printable_adding(add):
+    def broken(k, f, w):
+        return ((w & ~k.highs) + k.repeat_byte(add)) & ~w & k.highs
+    return broken
+
+
+def _printable_without_not_w(k, f, w):
+    return ((w & ~k.highs) + k.repeat_byte(0x60)) & k.highs
+
+
 BROKEN = [
     ("escape_marks<false> without & ~bs", "escape_marks<false>", _plain_without_not_bs,
      "no escape exactly when escape_marks<false> is 0"),
@@ -447,6 +474,10 @@ BROKEN = [
      "the OR of maybe_backslash over a block is 0 only without a backslash"),
     ("maybe_backslash adding ones", "maybe_backslash", _maybe_backslash_adding,
      "maybe_backslash & highs is 0 only without a backslash"),
+    ("printable_marks adding 0x5f", "printable_marks", _printable_adding(0x5F),
+     "printable_marks marks exactly the bytes from 0x20 to 0x7f"),
+    ("printable_marks without & ~w", "printable_marks", _printable_without_not_w,
+     "printable_marks marks exactly the bytes from 0x20 to 0x7f"),
     ("nul_or_space_only clearing 0x30", "nul_or_space_only", _nul_or_space_wider,
      "nul_or_space_only exactly when every byte is NUL or space"),
     ("first_marked_generic with the positions reversed", "first_marked_generic",

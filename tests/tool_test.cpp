@@ -1,119 +1,27 @@
-// The command-line tool, run as a user runs it: arguments, standard input,
-// standard output and error, exit status.
+// The command-line tool, run as a user runs it: its options, what it makes of
+// files and standard input, its messages, and its way back from text to bytes.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "constants.h"
+#include "output.h"
 #include "reference.h"
 #include "strnvisx.h"
+#include "tool_run.h"
 
 using namespace vorn_test;
 
 namespace {
 
-// The tool reads and renders this many bytes at a time (cli/render.h); the
-// streaming tests straddle its multiples.
-constexpr size_t block = 128 * 1024;
-
-struct Ran {
-	int status;
-	std::string out, err;
-};
-
-class Scratch {
-public:
-	Scratch()
-	{
-		const char *tmp = getenv("TMPDIR");
-		dir_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/strnvisx-tool-XXXXXX";
-		if (!mkdtemp(&dir_[0]))
-			ADD_FAILURE() << "mkdtemp failed";
-	}
-	~Scratch() { (void)system(("rm -rf '" + dir_ + "'").c_str()); }
-	std::string path(const std::string &name) const { return dir_ + "/" + name; }
-	std::string write(const std::string &name, const std::string &bytes) const
-	{
-		std::ofstream(path(name), std::ios::binary) << bytes;
-		return path(name);
-	}
-
-private:
-	std::string dir_;
-};
-
-std::string slurp(const std::string &path)
-{
-	std::ifstream f(path, std::ios::binary);
-	return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-// Runs the tool with args, stdin_bytes on its standard input, and, when
-// address_space is not 0, that limit on its memory.
-Ran tool(const std::vector<std::string> &args, const std::string &stdin_bytes = {},
-	 rlim_t address_space = 0)
-{
-	Scratch s;
-	const std::string in = s.write("in", stdin_bytes), out = s.path("out"), err = s.path("err");
-	pid_t pid = fork();
-	if (pid == 0) {
-		int fd[3] = {open(in.c_str(), O_RDONLY),
-			     open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
-			     open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
-		for (int i = 0; i < 3; i++)
-			if (fd[i] < 0 || dup2(fd[i], i) < 0)
-				_exit(127);
-		if (address_space) {
-			rlimit lim{address_space, address_space};
-			setrlimit(RLIMIT_AS, &lim);
-		}
-		std::vector<char *> argv{const_cast<char *>(STRNVISX_TOOL)};
-		for (const std::string &a : args)
-			argv.push_back(const_cast<char *>(a.c_str()));
-		argv.push_back(nullptr);
-		execv(argv[0], argv.data());
-		_exit(127);
-	}
-	int wstatus = 0;
-	waitpid(pid, &wstatus, 0);
-	return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus), slurp(out),
-		slurp(err)};
-}
-
-std::string text(const Bytes &b) { return {b.begin(), b.end()}; }
-Bytes bytes(const std::string &s) { return {s.begin(), s.end()}; }
-
-// What the routine writes before its terminator into dlen bytes: the line
-// the tool must print for that record, newline aside.
-std::string rendered(const std::string &src, size_t dlen, int flags)
-{
-	Rendering r = model(bytes(src), dlen, flags);
-	if (!r.written.empty())
-		r.written.pop_back();
-	return text(r.written);
-}
-
-std::vector<std::string> flag_args(int flags)
-{
-	std::vector<std::string> a;
-	if (flags & STRNVISX_OCTAL)
-		a.push_back("--octal");
-	if (flags & STRNVISX_TRIM)
-		a.push_back("--trim");
-	return a;
-}
-
-constexpr int all_flags[] = {0, STRNVISX_OCTAL, STRNVISX_TRIM, STRNVISX_OCTAL | STRNVISX_TRIM};
+// The streaming tests straddle multiples of the tool's block.
+constexpr size_t block = vorn_cli::block_size;
 
 // Sample bytes: 61 5c 0a 7f 80 ff 20, with its text under -o.
 const std::string sample("a\\\n\x7f\x80\xff ", 7);
@@ -134,48 +42,70 @@ TEST(Tool, Options)
 		{"no options", {}, sample, std::string("a\\\\\n\x7f\x80\xff \n", 9), 0, ""},
 		{"-o", {"-o"}, sample, sample_octal + "\n", 0, ""},
 		{"--octal", {"--octal"}, sample, sample_octal + "\n", 0, ""},
+		{"--oct abbreviates it", {"--oct"}, sample, sample_octal + "\n", 0, ""},
 		{"-t", {"-t"}, std::string("\0 ab\xff", 5), "ab\n", 0, ""},
 		{"--trim keeps inner pad", {"--trim"}, std::string("  a \0b\xff", 7),
 		 std::string("a \0b\n", 5), 0, ""},
 		{"-ot", {"-ot"}, std::string("\xff\x01 ", 3), "\\001\n", 0, ""},
 		{"-x spaced", {"-x", "20 41 0a 5c 20"}, "", " A\n\\\\ \n", 0, ""},
 		{"--hex packed", {"-o", "-t", "--hex", "20410A5c20"}, "", "A\\012\\\\\n", 0, ""},
+		{"--hex=", {"--hex=41"}, "", "A\n", 0, ""},
 		{"two -x", {"-x", "41", "-x", "42"}, "", "A\nB\n", 0, ""},
 		{"-x empty", {"-x", ""}, "", "\n", 0, ""},
 		{"-w", {"-w", "4"}, "abcdefghij", "abcd\nefgh\nij\n", 0, ""},
-		{"--width with trim", {"--width", "3", "-t"}, std::string("a  \0b\0 \xff ", 9),
+		{"-w4", {"-w4"}, "abcdefghij", "abcd\nefgh\nij\n", 0, ""},
+		{"--width=3 with trim", {"--width=3", "-t"}, std::string("a  \0b\0 \xff ", 9),
 		 "a\nb\n\n", 0, ""},
 		{"-w on empty input", {"-w", "4"}, "", "", 0, ""},
 		{"empty input", {}, "", "\n", 0, ""},
 		{"-", {"-o", "-"}, "\x01", "\\001\n", 0, ""},
+		{"-- ends the options", {"--", "-"}, "-o", "-o\n", 0, ""},
 		{"-s exact fit", {"-o", "-s", "18"}, sample, sample_octal + "\n", 0, ""},
 		{"-s cuts the last byte", {"-o", "-s", "17"}, sample,
-		 sample_octal.substr(0, 16) + "\n", 1, "needs 18 bytes"},
+		 sample_octal.substr(0, 16) + "\n", 1, "fit 17 bytes; the whole text needs 18 bytes"},
 		{"--size fills inside an escape", {"-o", "--size", "16"}, sample,
 		 sample_octal.substr(0, 15) + "\n", 1, "needs 18 bytes"},
 		{"-s stops before an escape", {"-o", "-s", "13"}, sample,
 		 sample_octal.substr(0, 12) + "\n", 1, "needs 18 bytes"},
-		{"-s 0", {"-o", "-s", "0"}, sample, "\n", 1, "needs 18 bytes"},
-		{"-s 0 refuses the empty text", {"-s", "0"}, "", "\n", 1, "needs 1 bytes"},
+		{"-s 0", {"-o", "-s", "0"}, sample, "\n", 1, "fit 0 bytes; the whole text needs 18 bytes"},
+		{"-s 0 refuses the empty text", {"-s", "0"}, "", "\n", 1, "needs 1 byte with"},
 		{"-s 1 holds the empty text", {"-s", "1", "-t"}, "  ", "\n", 0, ""},
-		{"-s per record", {"-w", "2", "-s", "3"}, "ab\\c", "ab\n\\\\\n", 1, "record 2:"},
+		{"-s 1 takes one byte", {"-s", "1"}, "a", "\n", 1, "fit 1 byte;"},
+		{"-s per record", {"-w", "2", "-s", "3"}, "ab\\c", "ab\n\\\\\n", 1, "standard input: record 2:"},
+		{"-x sources numbered", {"-x", "41", "-x", "4243", "-s", "2"}, "", "A\nB\n", 1,
+		 "hex bytes #2: text cut short"},
+		{"-q drops the note", {"-q", "-s", "2"}, "abc", "a\n", 1, ""},
+		{"-a", {"-a"}, "ab", "00000000: ab\n", 0, ""},
+		{"-a on empty input", {"--offsets"}, "", "00000000: \n", 0, ""},
+		{"-a -w", {"-a", "-w", "4"}, "abcdefghij", "00000000: abcd\n00000004: efgh\n00000008: ij\n", 0, ""},
+		{"-a -w -t: the record's offset", {"-at", "-w", "4"}, "  ab  cd", "00000000: ab\n00000004: cd\n", 0,
+		 ""},
+		{"-l", {"-l"}, "ab\n\ncd", "ab\n\ncd\n", 0, ""},
+		{"--lines: a last newline ends the last line", {"--lines"}, "ab\n", "ab\n", 0, ""},
+		{"-l on empty input", {"-l"}, "", "", 0, ""},
+		{"-l -o", {"-l", "-o"}, "a\r\n\x01\n", "a\\015\n\\001\n", 0, ""},
+		{"-l -t", {"-l", "-t"}, std::string(" a \n\0\0\n b\xff", 10), "a\n\nb\n", 0, ""},
+		{"-la", {"-la"}, "ab\ncde\nf", "00000000: ab\n00000003: cde\n00000007: f\n", 0, ""},
+		{"-l -s", {"-l", "-s", "2"}, "abc\nd\n", "a\nd\n", 1, "standard input: line 1: text cut short"},
 		{"--help", {"--help"}, "", "", 0, ""},
+		{"-h", {"-oh"}, "", "", 0, ""},
 		{"--version", {"--version"}, "", "strnvisx (vorn) " VORN_VERSION "\n", 0, ""},
 	};
 	for (const Case &c : cases) {
 		Ran r = tool(c.args, c.in);
 		EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
-		if (!c.args.empty() && c.args[0] == "--help")
-			EXPECT_NE(r.out.find("usage: strnvisx"), std::string::npos) << r.out;
+		const std::string last = c.args.empty() ? "" : c.args.back();
+		if (last == "--help" || last == "-oh")
+			EXPECT_EQ(r.out.rfind("usage: strnvisx", 0), 0u) << r.out;
 		else
 			EXPECT_EQ(r.out, c.out) << c.what;
-		if (*c.err)
+		if (*c.err) {
 			EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << ": " << r.err;
-		else
-			EXPECT_EQ(r.err, "") << c.what;
-		if (c.status == 1) {
 			EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": " << r.err;
+		} else {
+			EXPECT_EQ(r.err, "") << c.what;
 		}
+		EXPECT_EQ(r.err.find(" 1 bytes"), std::string::npos) << r.err;
 	}
 }
 
@@ -183,18 +113,21 @@ TEST(Tool, FilesInOrder)
 {
 	Scratch s;
 	const std::string a = s.write("a", "one\\"), b = s.write("b", "\x01two");
-	Ran r = tool({"-o", a, "-", b}, "in");
+	Ran r = tool({a, "-", "-o", b}, "in"); // options may follow files
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(r.out, "one\\\\\nin\n\\001two\n");
 	r = tool({"-s", "4", a, b}); // the message names the file that did not fit
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out, "one\n\x01tw\n");
-	EXPECT_NE(r.err.find(a), std::string::npos) << r.err;
-	EXPECT_NE(r.err.find(b), std::string::npos) << r.err;
+	EXPECT_NE(r.err.find(a + ": text cut short"), std::string::npos) << r.err;
+	EXPECT_NE(r.err.find(b + ": text cut short"), std::string::npos) << r.err;
+	r = tool({"-a", "-w", "3", a, b}); // offsets start again in each file
+	EXPECT_EQ(r.out, "00000000: one\n00000003: \\\\\n00000000: \x01tw\n00000003: o\n");
 }
 
-// Bad usage and bad input: one line that names the problem, no output at all
-// (not even for a good file named before the bad one), status 2.
+// Bad usage and bad input: one line that names the problem as the user wrote
+// it, no output at all (not even for a good file named before the bad one),
+// status 2.
 TEST(Tool, BadUsageAndInput)
 {
 	Scratch s;
@@ -203,24 +136,38 @@ TEST(Tool, BadUsageAndInput)
 		std::vector<std::string> args;
 		std::string err;
 	} cases[] = {
-		{{"-q"}, "unknown option '-q'"},
+		{{"-z"}, "unknown option '-z'"},
+		{{"-oz"}, "unknown option '-z'"},
+		{{"-\xc3\xa9"}, "unknown option '-\\303'"},
+		{{"--\xc3\xa9"}, "unknown option '--\\303\\251'"},
 		{{"--frobnicate"}, "unknown option '--frobnicate'"},
-		{{"-w"}, "'-w' needs an argument"},
-		{{"--size"}, "'--size' needs an argument"},
-		{{"-w", "0"}, "bad width '0'"},
-		{{"-w", "-1"}, "bad width '-1'"},
-		{{"-w", "12k"}, "bad width '12k'"},
-		{{"-w", ""}, "bad width ''"},
+		{{"--octal=1"}, "option '--octal' takes no argument"},
+		{{"--oct=1"}, "option '--oct' takes no argument"},
+		{{"--version=x"}, "option '--version' takes no argument"},
+		{{"--o"}, "option '--o' is ambiguous: --octal or --offsets?"},
+		{{"-w"}, "option '-w' needs an argument"},
+		{{"-ow"}, "option '-w' needs an argument"},
+		{{"--size"}, "option '--size' needs an argument"},
+		{{"-w", "0"}, "bad width '0' for -w: out of range (at least 1)"},
+		{{"--width=-1"}, "bad width '-1' for --width: not a decimal number"},
+		{{"--wid", "12k"}, "bad width '12k' for --wid"},
+		{{"-w", ""}, "bad width '' for -w"},
 		{{"-s", "+3"}, "bad size '+3'"},
-		{{"-s", "18446744073709551616"}, "bad size '18446744073709551616': out of range"},
+		{{"-s", "18446744073709551616"}, "bad size '18446744073709551616' for -s: out of range"},
 		{{"-s", "99999999999999999999999"}, "out of range"},
-		{{"-x", "4g"}, "bad hex digit 'g'"},
-		{{"-x", "41 4"}, "two digits"},
+		{{"-x", "4g"}, "hex bytes #1 '4g': bad hex digit 'g' at offset 1"},
+		{{"-x", "41", "-x", "41 4"}, "hex bytes #2 '41 4': each byte needs two digits"},
 		{{"-x", "414"}, "two digits"},
 		{{"-x", "0x41"}, "bad hex digit 'x'"},
+		{{"-x", "41,42"}, "bad hex digit ','"},
+		{{"-x", "4\xe9"}, "hex bytes #1 '4\\351': bad hex digit '\\351'"},
 		{{"-x", "41", good}, "both -x and FILE"},
-		{{good, s.path("missing")}, "cannot open " + s.path("missing")},
-		{{good, s.path("")}, "Is a directory"},
+		{{good, "--hex", "41"}, "both --hex and FILE"},
+		{{"-l", "-w", "3"}, "options '-l' and '-w' do not go together"},
+		{{"-d", "--octal"}, "options '-d' and '--octal' do not go together"},
+		{{"--decode", "-s", "3"}, "options '--decode' and '-s' do not go together"},
+		{{good, s.path("missing")}, "cannot open " + s.path("missing") + ": No such file"},
+		{{good, s.path("")}, "cannot read " + s.path("") + ": Is a directory"},
 	};
 	for (const auto &c : cases) {
 		Ran r = tool(c.args, "stdin");
@@ -229,6 +176,8 @@ TEST(Tool, BadUsageAndInput)
 		EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
 		EXPECT_EQ(r.err.rfind("strnvisx: ", 0), 0u) << r.err;
 		EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+		EXPECT_TRUE(std::none_of(r.err.begin(), r.err.end(), [](char b) { return b & 0x80; }))
+			<< "a raw byte above 0x7f in: " << r.err;
 	}
 	if (getuid() != 0) { // root reads anything
 		const std::string locked = s.write("locked", "x");
@@ -242,18 +191,23 @@ TEST(Tool, BadUsageAndInput)
 
 // Undoes the rendering: "\\" is a backslash, "\ooo" a byte, all else itself.
 // Without -o no backslash is followed by a digit, so one decoder serves both.
+// An escape that is cut off or malformed fails the test.
 std::string decode(const std::string &t)
 {
+	auto octal = [&](size_t i, char top) { return i < t.size() && t[i] >= '0' && t[i] <= top; };
 	std::string out;
 	for (size_t i = 0; i < t.size(); i++) {
 		if (t[i] != '\\') {
 			out += t[i];
-		} else if (t[i + 1] == '\\') {
+		} else if (i + 1 < t.size() && t[i + 1] == '\\') {
 			out += '\\';
 			i++;
-		} else {
+		} else if (octal(i + 1, '3') && octal(i + 2, '7') && octal(i + 3, '7')) {
 			out += static_cast<char>((t[i + 1] - '0') * 64 + (t[i + 2] - '0') * 8 + (t[i + 3] - '0'));
 			i += 3;
+		} else {
+			ADD_FAILURE() << "no escape at offset " << i << " of a text of " << t.size() << " bytes";
+			break;
 		}
 	}
 	return out;
@@ -270,24 +224,113 @@ std::string trim(const std::string &s)
 	return s.substr(first, last - first);
 }
 
+// Inputs of every byte, or of the bytes that matter most, of many lengths.
+std::vector<std::string> random_inputs(unsigned seed, size_t count, size_t longest)
+{
+	std::mt19937 rng(seed);
+	const std::string alphabet("\0 \xff\\\x01\n\x7f\x80" "aZ9", 11);
+	std::vector<std::string> all;
+	for (size_t i = 0; i < count; i++) {
+		std::string in;
+		const size_t len = rng() % (i + 2 < count ? 300 : longest);
+		for (size_t k = 0; k < len; k++)
+			in += i % 2 ? static_cast<char>(rng()) : alphabet[rng() % alphabet.size()];
+		all.push_back(in);
+	}
+	return all;
+}
+
 TEST(Tool, RoundTrip)
 {
-	std::mt19937 rng(7);
-	const std::string alphabet("\0 \xff\\\x01\n\x7f\x80" "aZ9", 11);
 	for (int flags : all_flags) {
-		for (int i = 0; i < 12; i++) {
-			std::string in;
-			const size_t len = rng() % (i < 10 ? 300 : 3 * block);
-			for (size_t k = 0; k < len; k++)
-				in += i % 2 ? static_cast<char>(rng()) : alphabet[rng() % alphabet.size()];
+		for (const std::string &in : random_inputs(7, 12, 3 * block)) {
 			Ran r = tool(flag_args(flags), in);
 			ASSERT_EQ(r.status, 0) << r.err;
 			ASSERT_FALSE(r.out.empty());
 			ASSERT_EQ(r.out.back(), '\n');
 			r.out.pop_back();
 			EXPECT_EQ(decode(r.out), flags & STRNVISX_TRIM ? trim(in) : in)
-				<< "flags " << flags << ", " << len << " bytes";
+				<< "flags " << flags << ", " << in.size() << " bytes";
 		}
+	}
+}
+
+// The tool's own decoder gives back what the octal text came from, byte for
+// byte, in records of any width or none.
+TEST(Tool, DecodeRoundTrip)
+{
+	for (const char *width : {"", "1", "7", "131075"}) {
+		for (const std::string &in : random_inputs(13, 8, 3 * block)) {
+			std::vector<std::string> args{"-o"};
+			if (*width)
+				args.insert(args.end(), {"-w", width});
+			Ran text = tool(args, in);
+			ASSERT_EQ(text.status, 0) << text.err;
+			Ran back = tool({"-d"}, text.out);
+			EXPECT_EQ(back.status, 0) << back.err;
+			EXPECT_TRUE(back.out == in) << "width '" << width << "', " << in.size() << " bytes";
+		}
+	}
+	// Without -o the text is exact too, as long as the input has no newline.
+	std::string in;
+	for (int b = 0; b < 256; b++)
+		if (b != '\n')
+			in += static_cast<char>(b);
+	Ran text = tool({"-w", "5"}, in + in);
+	EXPECT_EQ(tool({"--decode"}, text.out).out, in + in);
+}
+
+TEST(Tool, Decode)
+{
+	const Case cases[] = {
+		{"one text", {}, "abc\n", "abc", 0, ""},
+		{"lines are joined", {}, "ab\ncd\n", "abcd", 0, ""},
+		{"a last line without a newline", {}, "ab\ncd", "abcd", 0, ""},
+		{"escapes", {}, "\\\\\\000\\377\\012x", std::string("\\\0\xff\nx", 5), 0, ""},
+		{"bytes without escapes pass", {}, "\x01\xff\x7f\n", "\x01\xff\x7f", 0, ""},
+		{"nothing", {}, "", "", 0, ""},
+		{"-x", {"-x", "5c 5c 61"}, "", "\\a", 0, ""},
+		{"the text ends inside an escape", {}, "ab\\01\ncd\n", "abcd", 1,
+		 "standard input: line 1: the text ends inside the escape '\\01'"},
+		{"a lone backslash ends the input", {}, "a\nb\\", "ab", 1, "line 2: the text ends inside the escape '\\'"},
+		{"a backslash before the newline", {}, "a\\\nb", "ab", 1, "line 1:"},
+		{"-q drops the note", {"-q"}, "a\\0", "a", 1, ""},
+		{"a bad escape, after good text", {}, "ab\ncd\\q\n", "abcd", 2,
+		 "standard input: line 2, column 3: bad escape: '\\' followed by 'q'"},
+		{"a first digit above 3", {}, "\\400", "", 2, "line 1, column 1: bad escape: '\\' followed by '4'"},
+		{"8 is no octal digit", {}, "x\\078", "x", 2, "column 2: bad escape: '\\07' followed by '8'"},
+		{"a byte that does not show", {}, "\\\x01", "", 2, "followed by byte 0x01"},
+	};
+	for (const Case &c : cases) {
+		std::vector<std::string> args{"-d"};
+		args.insert(args.end(), c.args.begin(), c.args.end());
+		Ran r = tool(args, c.in);
+		EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+		EXPECT_EQ(r.out, c.out) << c.what;
+		if (*c.err)
+			EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << ": " << r.err;
+		else
+			EXPECT_EQ(r.err, "") << c.what;
+	}
+}
+
+// A text cut short at an exact fill decodes to the bytes of the units it
+// holds whole, with a note on the one it ends inside; a text cut short
+// before a unit decodes without a note.
+TEST(Tool, DecodeCutText)
+{
+	const Bytes src(sample.begin(), sample.end());
+	const std::vector<Unit> units = encode_units(src.data(), src.size(), STRNVISX_OCTAL);
+	for (size_t size = 1; size <= sample_octal.size() + 1; size++) {
+		const Ran text = tool({"-o", "-s", std::to_string(size)}, sample);
+		ASSERT_FALSE(text.out.empty());
+		const size_t len = text.out.size() - 1; // the text, newline aside
+		size_t whole = 0, at = 0; // the units wholly in it, and their length
+		while (whole < units.size() && at + units[whole].size() <= len)
+			at += units[whole++].size();
+		const Ran back = tool({"-d"}, text.out);
+		EXPECT_EQ(back.out, sample.substr(0, whole)) << "size " << size;
+		EXPECT_EQ(back.status, at < len ? 1 : 0) << "size " << size << ": " << back.err;
 	}
 }
 
@@ -321,7 +364,7 @@ TEST(Tool, StreamsLikeOneCall)
 	for (int flags : all_flags) {
 		Ran r = tool(flag_args(flags), in);
 		EXPECT_EQ(r.status, 0) << r.err;
-		EXPECT_TRUE(r.out == rendered(in, 4 * in.size() + 1, flags) + "\n") << "flags " << flags;
+		EXPECT_TRUE(r.out == rendered(in, flags) + "\n") << "flags " << flags;
 	}
 }
 
@@ -329,9 +372,9 @@ TEST(Tool, StreamsLikeOneCallIntoSmallerBuffers)
 {
 	const std::string in = long_record();
 	const size_t whole = 4 * in.size() + 1;
-	const size_t trimmed = model(bytes(in), whole, STRNVISX_TRIM).written.size();
+	const size_t trimmed = model(Bytes(in.begin(), in.end()), whole, STRNVISX_TRIM).written.size();
 	for (int flags : all_flags) {
-		const size_t need = model(bytes(in), whole, flags).written.size();
+		const size_t need = model(Bytes(in.begin(), in.end()), whole, flags).written.size();
 		// Capacities inside the second and last blocks of text, and exactly
 		// the whole trimmed text with and without its terminator.
 		for (size_t size : {size_t{1}, block + 3, 4 * block + 9, trimmed - 1, trimmed}) {
@@ -350,60 +393,59 @@ TEST(Tool, StreamsLikeOneCallIntoSmallerBuffers)
 	}
 }
 
+// "0000002a: ", as the tool writes a record's offset.
+std::string offset(size_t at)
+{
+	char s[32];
+	snprintf(s, sizeof s, "%08zx: ", at);
+	return s;
+}
+
+// Records astride every block boundary, records longer than a block, one
+// record per byte, and lines of all those lengths.
 TEST(Tool, RecordsAcrossBlocks)
 {
 	const std::string in = long_record();
-	// Widths that leave a record astride every block boundary, one that is
-	// longer than a block, and one record per byte.
-	for (size_t width : {size_t{1}, size_t{1000}, block + 17}) {
+	for (const std::string framing : {"-w 1", "-w 1000", "-w 131089", "-l"}) {
+		std::vector<std::pair<size_t, size_t>> records; // offset and length
+		if (framing == "-l") {
+			for (size_t at = 0; at < in.size();) {
+				const size_t nl = std::min(in.find('\n', at), in.size());
+				records.push_back({at, nl - at});
+				at = nl + 1;
+			}
+		} else {
+			const size_t width = std::stoul(framing.substr(3));
+			for (size_t at = 0; at < in.size(); at += width)
+				records.push_back({at, std::min(width, in.size() - at)});
+		}
+		ASSERT_GT(records.size(), 4u);
 		for (int flags : {STRNVISX_OCTAL, STRNVISX_OCTAL | STRNVISX_TRIM}) {
 			for (const char *size : {"", "9"}) {
 				std::vector<std::string> args = flag_args(flags);
-				args.insert(args.end(), {"-w", std::to_string(width)});
-				std::string want;
-				int status = 0;
-				const size_t dlen = *size ? std::stoul(size) : 4 * width + 1;
+				if (framing == "-l")
+					args.insert(args.end(), {"-l", "-a"});
+				else
+					args.insert(args.end(), {"-w", framing.substr(3)});
 				if (*size)
 					args.insert(args.end(), {"-s", size});
-				for (size_t at = 0; at < in.size(); at += width) {
-					want += rendered(in.substr(at, width), dlen, flags) + "\n";
-					if (model(bytes(in.substr(at, width)), dlen, flags).result != 0)
+				std::string want;
+				int status = 0;
+				for (const auto &rec : records) {
+					const std::string r = in.substr(rec.first, rec.second);
+					const size_t dlen = *size ? std::stoul(size) : 4 * r.size() + 1;
+					if (framing == "-l")
+						want += offset(rec.first);
+					want += rendered(r, dlen, flags) + "\n";
+					if (model(Bytes(r.begin(), r.end()), dlen, flags).result != 0)
 						status = 1;
 				}
 				Ran r = tool(args, in);
 				EXPECT_EQ(r.status, status);
-				EXPECT_TRUE(r.out == want) << "width " << width << ", flags " << flags
-							   << ", size '" << size << "'";
+				EXPECT_TRUE(r.out == want) << framing << ", flags " << flags << ", size '" << size << "'";
 			}
 		}
 	}
-}
-
-// A trimmed record whose inner pad is many times the memory the tool may
-// use: the pad it holds back must not be kept in memory.
-TEST(Tool, MemoryStaysBounded)
-{
-#ifdef VORN_SANITIZED
-	GTEST_SKIP() << "a limit on address space leaves no room for the sanitizers' shadow";
-#endif
-	Scratch s;
-	const size_t pad = 40u << 20;
-	const std::string file = s.path("big");
-	{
-		std::ofstream f(file, std::ios::binary);
-		f << "  a";
-	}
-	ASSERT_EQ(truncate(file.c_str(), static_cast<off_t>(3 + pad)), 0); // reads as NULs
-	{
-		std::ofstream f(file, std::ios::binary | std::ios::app);
-		f << "b  ";
-	}
-	Ran r = tool({"-t", file}, "", 16u << 20);
-	ASSERT_EQ(r.status, 0) << r.err;
-	ASSERT_EQ(r.out.size(), 3 + pad);
-	EXPECT_EQ(r.out.front(), 'a');
-	EXPECT_EQ(r.out.substr(r.out.size() - 2), "b\n");
-	EXPECT_EQ(r.out.find_first_not_of('\0', 1), r.out.size() - 2);
 }
 
 } // namespace

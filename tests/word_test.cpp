@@ -6,7 +6,7 @@
 // bytes would show a difference.
 //
 // Helpers checked: load_word_first_low, escape_marks<false>, escape_marks<true>,
-// maybe_backslash, nonzero_marks, not_pad_marks, nul_or_space_only,
+// maybe_backslash, nonzero_marks, not_pad_marks, printable_marks, nul_or_space_only,
 // first_marked, last_marked and their generic forms.
 #include <gtest/gtest.h>
 
@@ -154,16 +154,19 @@ TEST(WordPrimitives, MaybeBackslashZeroOnlyWithoutOne)
 std::string marks_exact(const byte *m, word w)
 {
 	const word nonzero = nonzero_marks(w), not_pad = not_pad_marks(w);
+	const word printable = printable_marks(w);
 	for (size_t i = 0; i < W; ++i) {
 		if (lane(nonzero, i) != (m[i] != 0 ? 0x80 : 0))
 			return "nonzero_marks wrong at byte " + std::to_string(i);
 		if (lane(not_pad, i) != (!is_pad(m[i]) ? 0x80 : 0))
 			return "not_pad_marks wrong at byte " + std::to_string(i);
+		if (lane(printable, i) != (m[i] >= 0x20 && m[i] <= 0x7f ? 0x80 : 0))
+			return "printable_marks wrong at byte " + std::to_string(i);
 	}
 	return {};
 }
 
-TEST(WordPrimitives, NonzeroAndNotPadMarksExact) { EXPECT_EQ("", for_each_edge_word(marks_exact)); }
+TEST(WordPrimitives, NonzeroPadAndPrintableMarksExact) { EXPECT_EQ("", for_each_edge_word(marks_exact)); }
 
 // The trimming's use of the pad marks: the first and the last byte that is not
 // pad, in memory order, and the cheap all-NUL-or-space test.

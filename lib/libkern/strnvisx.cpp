@@ -20,6 +20,16 @@ constexpr bool unrolled = false;
 #define UNROLLED _Pragma("GCC unroll 8")
 constexpr bool unrolled = true;
 #endif
+// So are the units of a word, but not on s390x either: its instructions are
+// long (six bytes for most with an immediate), and eight copies of a unit
+// would take the routine past the size kept for kernels there.
+#if defined(__riscv) || defined(__s390__)
+#define UNITS_UNROLLED _Pragma("GCC unroll 1")
+constexpr bool units_unrolled = false;
+#else
+#define UNITS_UNROLLED _Pragma("GCC unroll 4")
+constexpr bool units_unrolled = true;
+#endif
 
 // What a short call never runs is kept out of line, so that the code it runs
 // stays together and small.  Not on 32-bit MIPS: there a call from
@@ -46,10 +56,6 @@ template <bool Octal> inline bool word_needs_escape(word w) { return escape_mark
 // each set.
 inline bool needs_escape(byte b, bool octal) { return octal ? needs_escape<true>(b) : needs_escape<false>(b); }
 
-inline bool word_needs_escape(word w, bool octal)
-{
-	return octal ? word_needs_escape<true>(w) : word_needs_escape<false>(w);
-}
 
 // Where the pass stands: n source bytes still to encode from s, room bytes of
 // dst not yet written from d.  The ends of both buffers are kept as counts,
@@ -80,13 +86,17 @@ inline size_t pad_blocks_forward(const byte *p, size_t n)
 	size_t i = 0;
 	for (; n - i >= 8 * W; i += 8 * W) {
 		const byte *q = p + i;
-		word any = 0, all = ~word{0};
+		word any = 0;
 UNROLLED
-		for (size_t j = 0; j < 8; ++j) {
+		for (size_t j = 0; j < 8; ++j)
 			any |= load_word(q + j * W);
+		if (nul_or_space_only(any))
+			continue;
+		word all = ~word{0};
+UNROLLED
+		for (size_t j = 0; j < 8; ++j)
 			all &= load_word(q + j * W);
-		}
-		if (!nul_or_space_only(any) && all != ~word{0})
+		if (all != ~word{0})
 			break;
 	}
 	return i;
@@ -165,10 +175,13 @@ template <typename T> inline T opaque(T v)
 // and the backslash and the '0's are added.
 inline uint32_t octal_escape(byte b) { return ((b * 0x01002004u) & 0x07070300u) | 0x3030305cu; }
 
-// The unit of a byte known to need an escape.
+// The unit of a byte known to need an escape, selected without a branch:
+// text mixes backslashes and control bytes in no order.
 inline Unit escape_unit(byte b)
 {
-	return b == backslash ? Unit{0x5c5cu, 2} : Unit{octal_escape(b), 4};
+	const uint32_t twice = opaque(0u - static_cast<uint32_t>(b == backslash));
+	const uint32_t escape = octal_escape(b);
+	return {escape ^ ((escape ^ 0x5c5cu) & twice), 4u - (twice & 2u)};
 }
 
 // The unit of any byte under octal, without a branch: on data that mixes
@@ -218,35 +231,50 @@ inline byte *put_word_units(byte *d, const byte *s)
 // first byte lowest.
 inline byte *put_octal_units(byte *d, const byte *s, word w)
 {
-	const word copied = printable_marks(w);
-	byte *p = d; // d less the bytes of the units before the current one
-UNROLLED
-	for (size_t i = 0; i < W; ++i) {
-		const byte b = s[i];
-		const uint32_t escape = opaque(octal_escape(b));
-		const uint32_t bytes = ((copied >> (8 * i + 7)) & 1) != 0 ? b : escape;
-		store_unit(p + i, bytes);
-		p += bytes >> 28;
+	word copied = printable_marks(w);
+	// Four units at a time where they are unrolled, each tested against a
+	// fixed bit of the marks; all W in one rolled loop elsewhere.
+	constexpr size_t group = units_unrolled ? 4 : W;
+#pragma GCC unroll 1
+	for (size_t g = 0; g < W / group; ++g, s += group, copied >>= 4 * group, copied >>= 4 * group) {
+		byte *p = d; // d less the bytes of the units before the current one
+UNITS_UNROLLED
+		for (size_t i = 0; i < group; ++i) {
+			const byte b = s[i];
+			const uint32_t escape = opaque(octal_escape(b));
+			const uint32_t bytes = ((copied >> (8 * i + 7)) & 1) != 0 ? b : escape;
+			store_unit(p + i, bytes);
+			p += bytes >> 28;
+		}
+		d = p + group;
 	}
-	return p + W;
+	return d;
 }
 
 // ---- Short path ----------------------------------------------------------
 
-// A source of up to eight words with room for it and the terminator, as most
-// fields are.  The bytes are tested, a word at a time, before they are
-// stored; the last word overlaps the one before it, and the shortest sources
-// source is read.  At the first word that needs an escape, the cursor stays
-// after the words stored and the result is false; so it is for a source of
-// less than a word, which the general code copies byte by byte.
-template <bool Octal> inline bool copy_short(Cursor &c)
+// Copies the first n source bytes, up to eight words, when none needs an
+// escape, as in most fields; dst has room for them and one byte more.  The
+// bytes are tested, a word at a time, before they are stored; the last word
+// overlaps the one before it, so that no byte past the n is read, and fewer
+// than a word go byte by byte.  At the first word or byte that needs an
+// escape, the cursor stays after what was stored and the result is false.
+template <bool Octal> inline bool copy_short(Cursor &c, size_t n)
 {
 	const byte *s = c.s;
 	byte *d = c.d;
-	const size_t n = c.n;
-	if (n < W)
-		return false;
 	size_t i = 0;
+	if (n < W) {
+		for (; i != n; ++i) {
+			if (needs_escape<Octal>(s[i])) {
+				c.advance(i, i);
+				return false;
+			}
+			d[i] = s[i];
+		}
+		c.advance(n, n);
+		return true;
+	}
 	for (; n - i > W; i += W) {
 		const word w = load_word(s + i);
 		if (word_needs_escape<Octal>(w)) {
@@ -268,49 +296,47 @@ template <bool Octal> inline bool copy_short(Cursor &c)
 // ---- Word loop -----------------------------------------------------------
 
 // Copies whole words while they need no escape, up to limit bytes (a multiple
-// of W).  Returns the bytes copied.  The first eight words go one at a time,
-// since in text with escapes here and there most plain runs end sooner, and a
-// block test of eight words would mostly fail and be done again word by word;
-// a longer run goes on eight words to a test.  Without octal that test is the
+// of W).  Returns the bytes copied.  The first block of words goes one word at
+// a time, since in text with escapes here and there most plain runs end
+// sooner, and a block test would mostly fail and be done again word by word;
+// a longer run goes on a block to a test.  Without octal that test is the
 // cheap one, which bytes from 0x80 up fail as well: once it has, the rest of
 // the run goes word by word, with the exact test.
+// Words to a block test: a block is 64 bytes on 64-bit targets, 16 on 32-bit
+// ones, where more words would not stay in the registers.
+constexpr size_t B = W == 8 ? 8 : 4;
+
 template <bool Octal> inline size_t copy_plain_words(byte *d, const byte *s, size_t limit)
 {
 	const byte *p = s;
 	const byte *const end = s + limit;
+	const byte *stop = limit < B * W ? end : s + B * W;
 	for (;;) {
-		for (size_t k = 0; k != 8; ++k) {
-			if (p == end || word_needs_escape<Octal>(load_word(p)))
+		for (; p != stop; p += W, d += W) {
+			if (word_needs_escape<Octal>(load_word(p)))
 				return static_cast<size_t>(p - s);
 			store_word(d, load_word(p));
-			p += W;
-			d += W;
 		}
-		while (unrolled && static_cast<size_t>(end - p) >= 8 * W) {
-			word block[8];
+		if (p == end)
+			return static_cast<size_t>(p - s);
+		while (unrolled && static_cast<size_t>(end - p) >= B * W) {
+			word block[B];
 			word any = 0;
 UNROLLED
-			for (size_t j = 0; j < 8; ++j) {
+			for (size_t j = 0; j < B; ++j) {
 				block[j] = load_word(p + j * W);
 				any |= Octal ? escape_marks<true>(block[j]) : maybe_backslash(block[j]);
 			}
 			if ((any & highs) != 0)
 				break;
 UNROLLED
-			for (size_t j = 0; j < 8; ++j)
+			for (size_t j = 0; j < B; ++j)
 				store_word(d + j * W, block[j]);
-			p += 8 * W;
-			d += 8 * W;
+			p += B * W;
+			d += B * W;
 		}
-		if (!Octal)
-			break;
+		stop = !Octal || static_cast<size_t>(end - p) < B * W ? end : p + B * W;
 	}
-	while (p != end && !word_needs_escape<Octal>(load_word(p))) {
-		store_word(d, load_word(p));
-		p += W;
-		d += W;
-	}
-	return static_cast<size_t>(p - s);
 }
 
 // Far from the end of dst: room for eight words of output.  Plain words are
@@ -349,7 +375,8 @@ template <bool Octal> inline void encode_words(Cursor &c)
 		// without a look at either end is counted once: each takes W source
 		// bytes and at most 4 * W of room, and one word's worth of each must
 		// be left behind it.
-		const size_t by_source = c.n / W - 1, by_room = c.room / (4 * W) - 1;
+		const size_t by_source = c.n / W - 1;
+		const size_t by_room = c.room / (4 * W) - 1;
 		size_t words = by_source < by_room ? by_source : by_room;
 		const byte *const s0 = c.s;
 		byte *const d0 = c.d;
@@ -377,28 +404,24 @@ template <bool Octal> inline void encode_words(Cursor &c)
 // used up or the next unit does not fit.
 inline void encode_tail(Cursor &c, const byte *first, bool octal)
 {
-	bool tried_word = false;
-	while (c.n != 0) {
-		// The last bytes, fewer than a word: when the word that ends with
-		// them is plain and was encoded in this call, its bytes before s went
-		// out as themselves just before d, so one store of it copies the last
-		// bytes and rewrites those with what they already hold.
-		if (c.n < W && !tried_word) {
-			tried_word = true;
-			const size_t back = W - c.n;
-			if (static_cast<size_t>(c.s - first) >= back && c.room >= c.n) {
-				const byte *const from = c.s - back;
-				bool plain = true;
+	// The last bytes, fewer than a word: when the word that ends with them is
+	// plain and was encoded in this call, its bytes before s went out as
+	// themselves just before d, so one store of it copies the last bytes and
+	// rewrites those with what they already hold.
+	const size_t back = W - c.n;
+	if (c.n < W && static_cast<size_t>(c.s - first) >= back && c.room >= c.n) {
+		const byte *const from = c.s - back;
+		bool plain = true;
 #pragma GCC unroll 1
-				for (size_t i = 0; i < W; ++i)
-					plain = plain && !needs_escape(from[i], octal);
-				if (plain) {
-					store_word(c.d - back, load_word(from));
-					c.advance(c.n, c.n);
-					return;
-				}
-			}
+		for (size_t i = 0; i < W; ++i)
+			plain = plain && !needs_escape(from[i], octal);
+		if (plain) {
+			store_word(c.d - back, load_word(from));
+			c.advance(c.n, c.n);
+			return;
 		}
+	}
+	while (c.n != 0) {
 		const byte b = c.s[0];
 		if (!needs_escape(b, octal)) {
 			if (c.room == 0)
@@ -446,14 +469,20 @@ extern "C" int strnvisx(char *dst, size_t dlen, const char *src, size_t slen, in
 
 	// Everything below works on unsigned bytes, whatever the signedness of
 	// plain char.
-	Cursor c{reinterpret_cast<const byte *>(src), slen, reinterpret_cast<byte *>(dst), dlen};
+	byte *const d = reinterpret_cast<byte *>(dst);
+	Cursor c{reinterpret_cast<const byte *>(src), slen, d, dlen};
 	if ((flags & STRNVISX_TRIM) != 0)
 		trim(c.s, c.n);
 	if (c.n == 0)
 		goto out;
 	{
+		// When the text cannot fit, and its first room - 1 bytes are copies,
+		// those are all it holds: the next unit either fills dst exactly, and
+		// the terminator takes its place, or does not fit at all.
+		const size_t copies = c.room <= c.n ? c.room - 1 : c.n;
 		const bool octal = (flags & STRNVISX_OCTAL) != 0;
-		if (c.n > 8 * W || c.room <= c.n || !(octal ? copy_short<true>(c) : copy_short<false>(c)))
+		if (copies > 8 * W ||
+		    !(octal ? copy_short<true>(c, copies) : copy_short<false>(c, copies)))
 			c = encode_long(c, octal);
 	}
 

@@ -1,0 +1,44 @@
+// Turning text back into bytes: each line is one text as the tool writes
+// it, and its bytes are written without the newline, so that the text of
+// any source under the octal option, in records or not, gives the source
+// back byte for byte.
+#ifndef VORN_CLI_DECODE_H
+#define VORN_CLI_DECODE_H
+
+#include <stdint.h>
+
+#include <string>
+
+#include "notes.h"
+#include "output.h"
+#include "render.h"
+
+namespace vorn_cli {
+
+class Decoder : public Sink {
+public:
+	Decoder(Output &out, Notes &notes);
+	void begin_source(const std::string &name, int reread_fd) override;
+	// False at a backslash that begins no escape.
+	bool feed(const unsigned char *p, size_t n) override;
+	void end_source() override;
+	const std::string &error() const override { return error_; }
+
+private:
+	void end_text();
+	bool bad_escape(unsigned char c);
+
+	Output &out_;
+	Notes &notes_;
+	std::string name_;
+	uint64_t line_ = 1;
+	uint64_t column_ = 0;   // bytes of the line seen
+	unsigned in_escape_ = 0; // bytes of an escape seen: 0, or 1 to 3
+	unsigned value_ = 0;     // its digits so far
+	uint64_t escape_column_ = 0;
+	std::string error_;
+};
+
+} // namespace vorn_cli
+
+#endif

@@ -1,0 +1,44 @@
+#include "encoding.h"
+
+namespace vorn_cli {
+
+// This runs over every byte the tool renders, so it is written for the
+// vectoriser: branch-free, with byte counters over runs too short for them
+// to overflow.
+uint64_t encoded_length(const unsigned char *p, size_t n, int flags)
+{
+	const bool octal = (flags & STRNVISX_OCTAL) != 0;
+	constexpr size_t run = 240; // a multiple of any vector's width, below 256
+	uint64_t backslashes = 0, escapes = 0;
+	for (size_t i = 0; i < n;) {
+		const size_t m = n - i < run ? n - i : run;
+		unsigned char bs = 0, es = 0;
+		for (size_t k = 0; k < m; k++) {
+			const unsigned char b = p[i + k];
+			bs = static_cast<unsigned char>(bs + (b == '\\'));
+			es = static_cast<unsigned char>(es + escapes_octal(b));
+		}
+		backslashes += bs;
+		escapes += es;
+		i += m;
+	}
+	// Under the octal option an escape takes octal_digits bytes more and a
+	// backslash one more; otherwise only the backslash grows.
+	return n + (octal ? octal_digits * escapes + backslashes : backslashes);
+}
+
+size_t cut_length(const unsigned char *p, size_t n, int flags, size_t dlen)
+{
+	if (dlen == 0)
+		return 0;
+	size_t pos = 0;
+	for (size_t i = 0; i < n; i++) {
+		const size_t unit = unit_length(p[i], flags);
+		if (unit > dlen - pos)
+			break;
+		pos += unit;
+	}
+	return pos == dlen ? dlen - 1 : pos;
+}
+
+} // namespace vorn_cli

@@ -1,0 +1,110 @@
+#include "input.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vorn_cli {
+
+bool reserve_standard_descriptors()
+{
+	bool stdin_closed = false;
+	for (int fd = 0; fd <= 2; fd++) {
+		if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+			continue;
+		// The lowest free descriptor, so fd itself.
+		if (open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY) != fd)
+			exit(2); // nothing of ours can be trusted to stay where it goes
+		stdin_closed = stdin_closed || fd == 0;
+	}
+	return stdin_closed;
+}
+
+bool same_file_or_terminal(int a, int b)
+{
+	struct stat sa, sb;
+	if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0)
+		return false;
+	return (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) || (isatty(a) && isatty(b));
+}
+
+int check_readable(const char *path)
+{
+	struct stat st;
+	if (stat(path, &st) != 0)
+		return errno;
+	if (S_ISDIR(st.st_mode))
+		return EISDIR;
+	if (!S_ISREG(st.st_mode)) // opening a FIFO would wait for, or cut off, its writer
+		return access(path, R_OK) == 0 ? 0 : errno;
+	const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return errno;
+	::close(fd);
+	return 0;
+}
+
+bool Input::open(const Source &s)
+{
+	close();
+	source_ = &s;
+	offset_ = 0;
+	regular_ = false;
+	if (s.kind == Source::in_memory)
+		return true;
+	if (s.kind == Source::standard_input) {
+		fd_ = STDIN_FILENO;
+	} else {
+		fd_ = ::open(s.name.c_str(), O_RDONLY | O_CLOEXEC);
+		if (fd_ < 0)
+			return false;
+		own_ = true;
+	}
+	// A regular file that can seek can give back its bytes at an offset.
+	struct stat st;
+	regular_ = fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && lseek(fd_, 0, SEEK_CUR) != -1;
+	return true;
+}
+
+ssize_t Input::read(unsigned char *buf, size_t cap)
+{
+	if (source_->kind == Source::in_memory) {
+		const size_t left = static_cast<size_t>(source_->data.size() - offset_);
+		const size_t n = left < cap ? left : cap;
+		if (n != 0) // an empty vector's data() may be null
+			memcpy(buf, source_->data.data() + offset_, n);
+		offset_ += n;
+		return static_cast<ssize_t>(n);
+	}
+	for (;;) {
+		const ssize_t r = ::read(fd_, buf, cap);
+		if (r >= 0) {
+			offset_ += static_cast<uint64_t>(r);
+			return r;
+		}
+		if (errno != EINTR)
+			return -1;
+	}
+}
+
+bool Input::would_wait() const
+{
+	if (source_->kind == Source::in_memory || regular_)
+		return false;
+	pollfd p{fd_, POLLIN, 0};
+	return poll(&p, 1, 0) == 0;
+}
+
+void Input::close()
+{
+	if (own_)
+		::close(fd_);
+	own_ = false;
+	fd_ = -1;
+}
+
+} // namespace vorn_cli

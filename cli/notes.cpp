@@ -1,0 +1,98 @@
+#include "notes.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <vector>
+
+#include "vorn.h"
+
+namespace vorn_cli {
+
+namespace {
+
+void vsay(const char *fmt, va_list ap)
+{
+	fputs("strnvisx: ", stderr);
+	vfprintf(stderr, fmt, ap);
+	fputc('\n', stderr);
+}
+
+} // namespace
+
+void say(const char *fmt, ...)
+{
+	va_list ap;
+	va_start(ap, fmt);
+	vsay(fmt, ap);
+	va_end(ap);
+}
+
+void fail(const char *fmt, ...)
+{
+	va_list ap;
+	va_start(ap, fmt);
+	vsay(fmt, ap);
+	va_end(ap);
+	exit(2);
+}
+
+std::string shown(const std::string &s)
+{
+	std::vector<char> text(4 * s.size() + 1);
+	vornns_strnvisx(text.data(), text.size(), s.data(), s.size(), STRNVISX_OCTAL);
+	return text.data();
+}
+
+std::string bytes(uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
+
+Notes::Notes(Output &out, bool quiet, bool flush_first) : out_(out), quiet_(quiet), flush_first_(flush_first) {}
+
+bool Notes::write_this()
+{
+	count_++;
+	if (quiet_ || count_ > most_notes)
+		return false;
+	if (flush_first_)
+		out_.flush();
+	return true;
+}
+
+void Notes::cut(const std::string &source, const char *record, uint64_t number, uint64_t size,
+		uint64_t need)
+{
+	if (need > largest_)
+		largest_ = need;
+	if (!write_this())
+		return;
+	const std::string where = record ? shown(source) + ": " + record + " " + std::to_string(number) : shown(source);
+	say("%s: text cut short to fit %s; the whole text needs %s with its terminator", where.c_str(),
+	    bytes(size).c_str(), bytes(need).c_str());
+}
+
+void Notes::inside_escape(const std::string &source, uint64_t line, const std::string &escape)
+{
+	escapes_ = true;
+	if (!write_this())
+		return;
+	say("%s: line %llu: the text ends inside the escape '%s', as one cut short by an exact fill does; "
+	    "the bytes before it are decoded",
+	    shown(source).c_str(), static_cast<unsigned long long>(line), escape.c_str());
+}
+
+void Notes::summary()
+{
+	if (quiet_ || count_ <= most_notes)
+		return;
+	if (flush_first_)
+		out_.flush();
+	const unsigned long long n = count_, noted = most_notes;
+	if (escapes_)
+		say("%llu texts ended inside an escape, the first %llu noted above", n, noted);
+	else
+		say("%llu texts were cut short, the first %llu noted above; the largest needs %s with its terminator",
+		    n, noted, bytes(largest_).c_str());
+}
+
+} // namespace vorn_cli

@@ -1,0 +1,47 @@
+#include "output.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace vorn_cli {
+
+Block::Block(size_t n) : p_(static_cast<unsigned char *>(aligned_alloc(4096, (n + 4095) / 4096 * 4096))), n_(n)
+{
+	if (!p_) {
+		fputs("strnvisx: out of memory\n", stderr);
+		exit(2);
+	}
+}
+
+Block::~Block() { free(p_); }
+
+Output::Output(int fd) : fd_(fd), buf_(2 * most) {}
+
+char *Output::reserve(size_t n)
+{
+	if (buf_.size() - used_ < n)
+		flush();
+	return reinterpret_cast<char *>(buf_.data()) + used_;
+}
+
+bool Output::flush()
+{
+	size_t done = 0;
+	while (done < used_ && error_ == 0) {
+		ssize_t w = write(fd_, buf_.data() + done, used_ - done);
+		if (w > 0)
+			done += static_cast<size_t>(w);
+		else if (w == 0)
+			error_ = EIO; // a write that takes nothing would take nothing again
+		else if (errno != EINTR)
+			error_ = errno;
+	}
+	// After a failure the text is lost anyway: keep the buffer usable so
+	// that the run ends with the error, not with a fault.
+	used_ = 0;
+	return error_ == 0;
+}
+
+} // namespace vorn_cli

@@ -1,0 +1,57 @@
+// The tool's memory for bytes: page-aligned blocks, and the buffered output.
+#ifndef VORN_CLI_OUTPUT_H
+#define VORN_CLI_OUTPUT_H
+
+#include <stddef.h>
+
+namespace vorn_cli {
+
+// Source bytes are read, and records rendered, at most this many at a time.
+constexpr size_t block_size = 128 * 1024;
+
+// Page-aligned memory for the input and output blocks: the kernel copies to
+// and from misaligned buffers several times slower.
+class Block {
+public:
+	explicit Block(size_t n);
+	~Block();
+	Block(const Block &) = delete;
+	Block &operator=(const Block &) = delete;
+	unsigned char *data() const { return p_; }
+	size_t size() const { return n_; }
+
+private:
+	unsigned char *p_;
+	size_t n_;
+};
+
+// Buffered writes to a file descriptor; the text of a record is rendered in
+// place, straight into the buffer.
+class Output {
+public:
+	// The most that reserve() may be asked for: the text of a block of
+	// source bytes, each an escape, and its terminator, with room to spare
+	// for an offset before it.
+	static constexpr size_t most = 4 * block_size + 64;
+
+	explicit Output(int fd);
+	// At least n writable bytes (n <= most), flushing first if need be.
+	char *reserve(size_t n);
+	void commit(size_t n) { used_ += n; }
+	void put(char c) { *reserve(1) = c; commit(1); }
+	bool pending() const { return used_ != 0; }
+	// False if a write failed, now or before; error() is its errno.
+	bool flush();
+	bool failed() const { return error_ != 0; }
+	int error() const { return error_; }
+
+private:
+	int fd_;
+	Block buf_;
+	size_t used_ = 0;
+	int error_ = 0;
+};
+
+} // namespace vorn_cli
+
+#endif

@@ -1,0 +1,170 @@
+#include "tool_run.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "reference.h"
+#include "strnvisx.h"
+
+namespace vorn_test {
+
+Scratch::Scratch()
+{
+	const char *tmp = getenv("TMPDIR");
+	dir_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/strnvisx-tool-XXXXXX";
+	if (!mkdtemp(&dir_[0]))
+		ADD_FAILURE() << "mkdtemp failed";
+}
+
+Scratch::~Scratch() { (void)system(("rm -rf '" + dir_ + "'").c_str()); }
+
+std::string Scratch::write(const std::string &name, const std::string &bytes) const
+{
+	std::ofstream(path(name), std::ios::binary) << bytes;
+	return path(name);
+}
+
+std::string slurp(const std::string &path)
+{
+	std::ifstream f(path, std::ios::binary);
+	return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+bool write_all(int fd, const char *p, size_t n)
+{
+	while (n > 0) {
+		const ssize_t w = write(fd, p, n);
+		if (w < 0 && errno == EINTR)
+			continue;
+		if (w <= 0)
+			return false;
+		p += w;
+		n -= static_cast<size_t>(w);
+	}
+	return true;
+}
+
+std::string rendered(const std::string &src, size_t dlen, int flags)
+{
+	Rendering r = model(Bytes(src.begin(), src.end()), dlen, flags);
+	if (!r.written.empty())
+		r.written.pop_back();
+	return {r.written.begin(), r.written.end()};
+}
+
+std::vector<std::string> flag_args(int flags)
+{
+	std::vector<std::string> a;
+	if (flags & STRNVISX_OCTAL)
+		a.push_back("--octal");
+	if (flags & STRNVISX_TRIM)
+		a.push_back("--trim");
+	return a;
+}
+
+namespace {
+
+[[noreturn]] void exec_tool(const std::vector<std::string> &args)
+{
+	signal(SIGPIPE, SIG_DFL); // the tests ignore it; the tool must not inherit that
+	std::vector<char *> argv{const_cast<char *>(STRNVISX_TOOL)};
+	for (const std::string &a : args)
+		argv.push_back(const_cast<char *>(a.c_str()));
+	argv.push_back(nullptr);
+	execv(argv[0], argv.data());
+	_exit(127);
+}
+
+void limit(int resource, rlim_t n)
+{
+	if (n == 0)
+		return;
+	rlimit lim{n, n};
+	if (setrlimit(resource, &lim) != 0)
+		_exit(126);
+}
+
+// Writing to a tool that has exited must fail, not kill the test.
+void ignore_sigpipe() { signal(SIGPIPE, SIG_IGN); }
+
+} // namespace
+
+int wait_for(pid_t pid)
+{
+	int wstatus = 0;
+	while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+	}
+	return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+}
+
+Ran tool(const Invocation &run)
+{
+	ignore_sigpipe();
+	Scratch s;
+	const std::string in = s.write("in", run.in), out = s.path("out"), err = s.path("err");
+	int pipe_fds[2] = {-1, -1};
+	if (run.pipe_in && pipe2(pipe_fds, O_CLOEXEC) != 0)
+		ADD_FAILURE() << "pipe2 failed";
+	const pid_t pid = fork();
+	if (pid == 0) {
+		int fd[3] = {run.pipe_in ? pipe_fds[0]
+					 : open((run.in_file.empty() ? in : run.in_file).c_str(), O_RDONLY),
+			     open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+			     open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
+		for (int i = 0; i < 3; i++)
+			if (fd[i] < 0 || dup2(fd[i], i) < 0)
+				_exit(127);
+		if (run.err_to_out)
+			dup2(1, 2);
+		for (int i = 0; i < 3; i++)
+			if (fd[i] > 2)
+				close(fd[i]);
+		if (run.close_in)
+			close(0);
+		if (run.close_out)
+			close(1);
+		if (run.close_err)
+			close(2);
+		limit(RLIMIT_AS, run.address_space);
+		limit(RLIMIT_FSIZE, run.file_size);
+		limit(RLIMIT_NOFILE, run.descriptors);
+		for (const std::string &e : run.env)
+			putenv(const_cast<char *>(e.c_str()));
+		exec_tool(run.args);
+	}
+	if (run.pipe_in) {
+		close(pipe_fds[0]);
+		run.pipe_in(pipe_fds[1]);
+		close(pipe_fds[1]);
+	}
+	const int status = wait_for(pid);
+	return {status, slurp(out), slurp(err)};
+}
+
+Child start(const std::vector<std::string> &args)
+{
+	ignore_sigpipe();
+	int in[2], out[2];
+	if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+		ADD_FAILURE() << "pipe2 failed";
+	const pid_t pid = fork();
+	if (pid == 0) {
+		if (dup2(in[0], 0) < 0 || dup2(out[1], 1) < 0)
+			_exit(127);
+		exec_tool(args);
+	}
+	close(in[0]);
+	close(out[1]);
+	return {pid, in[1], out[0]};
+}
+
+} // namespace vorn_test
