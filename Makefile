@@ -258,7 +258,7 @@ check-signedness: check-native check-signed-char check-unsigned-char $(CROSS:%=c
 	@for t in $(CROSS_RUN); do echo "cmp $(SIGNED)/replay.dump build-$$t/replay.dump"; \
 		cmp $(SIGNED)/replay.dump build-$$t/replay.dump || exit 1; done
 	@echo "The routine wrote the same bytes with signed and unsigned char, natively$(if \
-		$(CROSS_RUN), and on $(CROSS_RUN:%-linux-gnu=%))."
+		$(CROSS_RUN), and on $(patsubst %-linux-gnueabihf,%hf,$(CROSS_RUN:%-linux-gnu=%)))."
 
 check-valgrind: check-native
 	@echo "== test suite: valgrind memcheck =="
