@@ -74,16 +74,17 @@ probe() {
 probe vornns_strnvisx || { cat "$work/probe.err" >&2; fail "a call to vornns_strnvisx does not compile"; }
 if probe strnvisx; then fail "vorn.h declares the unprefixed strnvisx"; fi
 
-# The library alone, with an absolute libdir outside the prefix, as
+# The library and the tool, with an absolute libdir outside the prefix, as
 # GNUInstallDirs allows, and the README's options: no GoogleTest is needed.
 abs=$work/absolute
 configure -S "$src" -B "$abs/build" -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
 	-DCMAKE_INSTALL_PREFIX="$abs/prefix" -DCMAKE_INSTALL_LIBDIR="$abs/lib64" \
-	-DVORN_BUILD_TOOL=OFF -DVORN_BUILD_TESTS=OFF -DVORN_BUILD_BENCH=OFF \
-	-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+	-DVORN_BUILD_TESTS=OFF -DVORN_BUILD_BENCH=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
 "$cmake" --build "$abs/build" >/dev/null
 "$cmake" --install "$abs/build" >/dev/null
 [ -f "$abs/prefix/include/vorn/vorn.h" ] || fail "absolute libdir: vorn.h is not installed under the prefix"
+out=$("$abs/prefix/bin/strnvisx" -o -x '0a 5c')
+[ "$out" = '\012\\' ] || fail "absolute libdir: the installed tool printed '$out'"
 abs_pc() { PKG_CONFIG_PATH=$abs/lib64/pkgconfig pkg-config --variable="$1" vorn; }
 [ "$(abs_pc libdir)" = "$abs/lib64" ] || fail "absolute libdir: vorn.pc has libdir $(abs_pc libdir)"
 [ "$(abs_pc includedir)" = "$abs/prefix/include/vorn" ] ||

@@ -201,6 +201,30 @@ TEST(WordPath, PadRunsAtBothEnds)
 				}
 }
 
+// Long pad at either end, in one run of a kind or two runs of different
+// kinds, past the lengths where trimming skips whole blocks of words: a block
+// of one kind, one that ends where the kind changes, one that ends in the text.
+TEST(WordPath, LongPadRuns)
+{
+	const unsigned char kinds[][2] = {{0x00, 0x00}, {0x20, 0xff}, {0xff, 0x00}, {0x00, 0x20}};
+	const size_t runs[] = {0, 8 * W - 1, 8 * W, 9 * W + 3, 33 * W};
+	const Bytes middle = from_hex("41 5c 42");
+	for (const auto &kind : kinds)
+		for (size_t a : runs)
+			for (size_t b : runs) {
+				Bytes pad(a, kind[0]);
+				pad.insert(pad.end(), b, kind[1]);
+				Bytes lead = pad;
+				lead.insert(lead.end(), middle.begin(), middle.end());
+				Bytes trail = middle;
+				trail.insert(trail.end(), pad.rbegin(), pad.rend());
+				for (int flags : all_flags) {
+					ASSERT_EQ("", every_capacity(lead, flags, a % 16));
+					ASSERT_EQ("", every_capacity(trail, flags, b % 16));
+				}
+			}
+}
+
 // Runs of escapes and of plain bytes, long and short, so that dense and
 // sparse words alternate, at every capacity near the end of the text.
 TEST(WordPath, AlternatingDenseAndPlainRuns)
