@@ -20,8 +20,9 @@ CMAKE     ?= cmake
 CTEST     ?= ctest
 FUZZ_TIME ?= 60
 # A build runs a make of its own with the jobs given to it, outside the
-# jobserver of a parallel make check (which would only make it warn).
-CMAKE_BUILD = MAKEFLAGS= $(CMAKE) --build
+# jobserver of a parallel make check (which would only make it warn), and
+# without a line for each folder it enters.
+CMAKE_BUILD = MAKEFLAGS=--no-print-directory $(CMAKE) --build
 
 # The checking builds, each in a folder of its own.
 ASAN_GCC   := build-asan-gcc
