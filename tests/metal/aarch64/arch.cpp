@@ -60,19 +60,6 @@ void uart_init()
 	mmio_write(uart + uart_cr, 0x301);   // UARTEN, TXE, RXE
 }
 
-void put_text(const char *s)
-{
-	while (*s)
-		metal_putc(*s++);
-}
-
-void put_hex(uint64_t v)
-{
-	put_text("0x");
-	for (int shift = 60; shift >= 0; shift -= 4)
-		metal_putc("0123456789abcdef"[(v >> shift) & 15]);
-}
-
 // Translation tables: 4 KiB granule, 39-bit addresses, so level 1 maps 1 GiB
 // a descriptor.  The devices get one Device block; RAM gets pages, mapped
 // only where the kernel put something, so the pages between (below the
@@ -283,18 +270,18 @@ extern "C" void metal_exception(uint64_t kind, exception_frame *f)
 	if (exiting) {
 		// Semihosting's call traps as an undefined instruction when qemu
 		// was not asked for it.
-		put_text(boot_level == 3 ? "aarch64: could not leave qemu: run it with -semihosting\n"
+		metal_puts(boot_level == 3 ? "aarch64: could not leave qemu: run it with -semihosting\n"
 					 : "aarch64: exception while leaving qemu\n");
 		for (;;)
 			asm volatile("wfi");
 	}
-	put_text("\naarch64 exception: ESR_EL1 ");
-	put_hex(esr);
-	put_text(" FAR_EL1 ");
-	put_hex(far);
-	put_text(" SP ");
-	put_hex(f->sp);
-	put_text("\n");
+	metal_puts("\naarch64 exception: ESR_EL1 ");
+	metal_put_hex(esr);
+	metal_puts(" FAR_EL1 ");
+	metal_put_hex(far);
+	metal_puts(" SP ");
+	metal_put_hex(f->sp);
+	metal_puts("\n");
 	if (kind == 4)
 		metal_trap(sync_cause(esr), f->elr, far);
 	static const char *const unexpected[16] = {
@@ -343,7 +330,7 @@ extern "C" void metal_exit(int passed)
 				asm volatile("smc #0" : "+r"(x0)::"memory");
 			else
 				asm volatile("hvc #0" : "+r"(x0)::"memory");
-			put_text("aarch64: PSCI SYSTEM_OFF returned\n");
+			metal_puts("aarch64: PSCI SYSTEM_OFF returned\n");
 		}
 	}
 	for (;;)
@@ -354,9 +341,9 @@ extern "C" void metal_main(uint64_t boot_el)
 {
 	boot_level = boot_el;
 	uart_init();
-	put_text("aarch64: started at EL");
+	metal_puts("aarch64: started at EL");
 	metal_putc(char('0' + boot_el));
-	put_text(", running at EL1\n");
+	metal_puts(", running at EL1\n");
 	SYSREG_WRITE(vbar_el1, uintptr_t(metal_vectors));
 	isb();
 	mmu_init();

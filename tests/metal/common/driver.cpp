@@ -453,3 +453,11 @@ extern "C" void metal_trap(const char *what, uint64_t pc, uint64_t addr)
 	closing_line();
 	metal_exit(0);
 }
+
+extern "C" void metal_puts(const char *s) { put(s); }
+
+extern "C" void metal_put_hex(uint64_t v)
+{
+	put("0x");
+	put_hex(v, 16);
+}

@@ -18,6 +18,10 @@ struct metal_window { unsigned char *base; size_t size; };
 struct metal_window metal_source_window(void);
 struct metal_window metal_dest_window(void);
 /* Provided by the common driver. */
+/* Text, and a value as 0x and 16 hexadecimal digits, to the console: for the
+ * architecture layers' own messages. */
+void metal_puts(const char *s);
+void metal_put_hex(uint64_t v);
 /* Runs every check, prints the closing line, and calls metal_exit.  The
  * architecture layer calls it once, in privileged mode, with the FPU/SIMD
  * off and the timer interrupting.  arch is "x86-64" or "aarch64". */

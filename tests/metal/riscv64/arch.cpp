@@ -43,19 +43,6 @@ constexpr uint64_t timebase = 10000000;	      // the board's timer, in Hz
 constexpr uint64_t timer_rate = 50000;	      // interrupts per second asked of it
 constexpr uint64_t timer_interval = timebase / timer_rate;
 
-void put_text(const char *s)
-{
-	while (*s)
-		metal_putc(*s++);
-}
-
-void put_hex(uint64_t v)
-{
-	put_text("0x");
-	for (int shift = 60; shift >= 0; shift -= 4)
-		metal_putc("0123456789abcdef"[(v >> shift) & 15]);
-}
-
 // A call into OpenSBI: extension, function, up to three arguments.
 uint64_t sbi_call(uint64_t ext, uint64_t fid, uint64_t arg0, uint64_t arg1 = 0)
 {
@@ -168,17 +155,17 @@ extern "C" void metal_exception(exception_frame *f)
 		return;
 	}
 	if (exiting) {
-		put_text("riscv64: exception while leaving qemu\n");
+		metal_puts("riscv64: exception while leaving qemu\n");
 		for (;;)
 			asm volatile("wfi");
 	}
-	put_text("\nriscv64 trap: scause ");
-	put_hex(cause);
-	put_text(" stval ");
-	put_hex(tval);
-	put_text(" sp ");
-	put_hex(f->x[2]);
-	put_text("\n");
+	metal_puts("\nriscv64 trap: scause ");
+	metal_put_hex(cause);
+	metal_puts(" stval ");
+	metal_put_hex(tval);
+	metal_puts(" sp ");
+	metal_put_hex(f->x[2]);
+	metal_puts("\n");
 	if (is_interrupt)
 		metal_trap("unexpected interrupt (addr is its cause)", f->sepc, cause);
 	metal_trap(exception_cause(cause), f->sepc, tval);
@@ -207,7 +194,7 @@ extern "C" void metal_exit(int passed)
 		exiting = true;
 		*reinterpret_cast<volatile uint32_t *>(test_device) = passed ? 0x5555 : (1 << 16) | 0x3333;
 		sbi_call(sbi_reset, 0, 0, passed ? 0 : 1);  // shutdown; no reason, or a failure
-		put_text("riscv64: could not leave qemu\n");
+		metal_puts("riscv64: could not leave qemu\n");
 	}
 	for (;;)
 		asm volatile("wfi");
@@ -215,7 +202,7 @@ extern "C" void metal_exit(int passed)
 
 extern "C" void metal_main(void)
 {
-	put_text("riscv64: running in S-mode\n");
+	metal_puts("riscv64: running in S-mode\n");
 	mmu_init();
 	timer_arm();
 	CSR_SET(sie, 1u << 5);	     // supervisor timer
