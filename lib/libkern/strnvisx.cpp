@@ -299,21 +299,23 @@ template <bool Octal> inline bool copy_short(Cursor &c, size_t n)
 // of W).  Returns the bytes copied.  The first block of words goes one word at
 // a time, since in text with escapes here and there most plain runs end
 // sooner, and a block test would mostly fail and be done again word by word;
-// a longer run goes on a block to a test.  Without octal that test is the
+// a longer run goes on a block to a test.  The marks of the word it stops at,
+// if any, are left in marks; at the limit they are zero.  Without octal that test is the
 // cheap one, which bytes from 0x80 up fail as well: once it has, the rest of
 // the run goes word by word, with the exact test.
 // Words to a block test: a block is 64 bytes on 64-bit targets, 16 on 32-bit
 // ones, where more words would not stay in the registers.
 constexpr size_t B = W == 8 ? 8 : 4;
 
-template <bool Octal> inline size_t copy_plain_words(byte *d, const byte *s, size_t limit)
+template <bool Octal> inline size_t copy_plain_words(byte *d, const byte *s, size_t limit, word &marks)
 {
 	const byte *p = s;
 	const byte *const end = s + limit;
 	const byte *stop = limit < B * W ? end : s + B * W;
 	for (;;) {
 		for (; p != stop; p += W, d += W) {
-			if (word_needs_escape<Octal>(load_word(p)))
+			marks = escape_marks<Octal>(load_word_first_low(p));
+			if (marks != 0)
 				return static_cast<size_t>(p - s);
 			store_word(d, load_word(p));
 		}
@@ -347,12 +349,15 @@ UNROLLED
 template <bool Octal> inline void encode_words(Cursor &c)
 {
 	while (c.n >= W && c.room >= 8 * W) {
-		const word marks = escape_marks<Octal>(load_word_first_low(c.s));
+		word marks = escape_marks<Octal>(load_word_first_low(c.s));
 		if (marks == 0) {
 			const size_t whole = (c.n < c.room ? c.n : c.room) / W * W;
-			const size_t copied = copy_plain_words<Octal>(c.d, c.s, whole);
+			const size_t copied = copy_plain_words<Octal>(c.d, c.s, whole, marks);
 			c.advance(copied, copied);
-			continue;
+			// Stopped at the limit, or with too little room left for what
+			// follows: the loop's condition decides.
+			if (marks == 0 || c.room < 8 * W)
+				continue;
 		}
 		if (c.n < 2 * W)
 			return;
