@@ -20,9 +20,9 @@ constexpr bool unrolled = false;
 #define UNROLLED _Pragma("GCC unroll 8")
 constexpr bool unrolled = true;
 #endif
-// So are the units of a word, but not on s390x either: its instructions are
-// long (six bytes for most with an immediate), and eight copies of a unit
-// would take the routine past the size kept for kernels there.
+// So are the units of a word, four at a time, but not on s390x either: its
+// instructions are long (six bytes for most with an immediate), and unrolled
+// units would take the routine past the size kept for kernels there.
 #if defined(__riscv) || defined(__s390__)
 #define UNITS_UNROLLED _Pragma("GCC unroll 1")
 constexpr bool units_unrolled = false;
@@ -55,7 +55,6 @@ template <bool Octal> inline bool word_needs_escape(word w) { return escape_mark
 // runs a few times a call is kept once, and only the hot loops are built for
 // each set.
 inline bool needs_escape(byte b, bool octal) { return octal ? needs_escape<true>(b) : needs_escape<false>(b); }
-
 
 // Where the pass stands: n source bytes still to encode from s, room bytes of
 // dst not yet written from d.  The ends of both buffers are kept as counts,
@@ -295,18 +294,18 @@ template <bool Octal> inline bool copy_short(Cursor &c, size_t n)
 
 // ---- Word loop -----------------------------------------------------------
 
-// Copies whole words while they need no escape, up to limit bytes (a multiple
-// of W).  Returns the bytes copied.  The first block of words goes one word at
-// a time, since in text with escapes here and there most plain runs end
-// sooner, and a block test would mostly fail and be done again word by word;
-// a longer run goes on a block to a test.  The marks of the word it stops at,
-// if any, are left in marks; at the limit they are zero.  Without octal that test is the
-// cheap one, which bytes from 0x80 up fail as well: once it has, the rest of
-// the run goes word by word, with the exact test.
 // Words to a block test: a block is 64 bytes on 64-bit targets, 16 on 32-bit
 // ones, where more words would not stay in the registers.
 constexpr size_t B = W == 8 ? 8 : 4;
 
+// Copies whole words while they need no escape, up to limit bytes (a multiple
+// of W), and returns the bytes copied; the marks of the word it stops at are
+// left in marks, zero if it stopped at the limit.  The first block of words
+// goes one word at a time, since in text with escapes here and there most
+// plain runs end sooner, and a block test would mostly fail and be done again
+// word by word; a longer run goes on a block to a test.  Without octal that
+// test is the cheap one, which bytes from 0x80 up fail as well: once it has,
+// the rest of the run goes word by word, with the exact test.
 template <bool Octal> inline size_t copy_plain_words(byte *d, const byte *s, size_t limit, word &marks)
 {
 	const byte *p = s;
