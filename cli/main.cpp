@@ -56,14 +56,14 @@ void finish_stdout()
 
 enum Id { octal, trim, hex, width, size, lines, offsets, decode, quiet, help, version };
 
-struct Spec {
+struct OptionDef {
 	Id id;
 	char letter; // 0: long only
 	const char *name;
 	bool takes_argument;
 };
 
-const Spec specs[] = {
+const OptionDef option_defs[] = {
 	{octal, 'o', "octal", false},    {trim, 't', "trim", false},       {hex, 'x', "hex", true},
 	{width, 'w', "width", true},     {size, 's', "size", true},        {lines, 'l', "lines", false},
 	{offsets, 'a', "offsets", false}, {decode, 'd', "decode", false},  {quiet, 'q', "quiet", false},
@@ -145,7 +145,7 @@ struct Options {
 	std::vector<std::string> typed; // each option as the user typed it, by Id
 };
 
-void apply(Options &o, const Spec &s, const std::string &typed, const char *arg)
+void apply(Options &o, const OptionDef &s, const std::string &typed, const char *arg)
 {
 	o.typed[s.id] = typed;
 	switch (s.id) {
@@ -175,10 +175,10 @@ void apply(Options &o, const Spec &s, const std::string &typed, const char *arg)
 }
 
 // A long option by its name or a prefix of just one name.
-const Spec &long_option(const std::string &typed, const std::string &name)
+const OptionDef &long_option(const std::string &typed, const std::string &name)
 {
-	const Spec *found = nullptr;
-	for (const Spec &s : specs) {
+	const OptionDef *found = nullptr;
+	for (const OptionDef &s : option_defs) {
 		if (name == s.name)
 			return s;
 		if (name.size() > 0 && strncmp(s.name, name.c_str(), name.size()) == 0) {
@@ -212,7 +212,7 @@ Options parse_options(int argc, char **argv)
 		} else if (a[1] == '-') {
 			const char *eq = strchr(a, '=');
 			const std::string typed = eq ? std::string(a, static_cast<size_t>(eq - a)) : std::string(a);
-			const Spec &s = long_option(typed, typed.substr(2));
+			const OptionDef &s = long_option(typed, typed.substr(2));
 			const char *arg = nullptr;
 			if (s.takes_argument) {
 				if (!eq && i + 1 == argc)
@@ -225,8 +225,8 @@ Options parse_options(int argc, char **argv)
 		} else {
 			for (const char *c = a + 1; *c; c++) {
 				const std::string typed = std::string("-") + *c;
-				const Spec *s = nullptr;
-				for (const Spec &t : specs)
+				const OptionDef *s = nullptr;
+				for (const OptionDef &t : option_defs)
 					if (t.letter == *c)
 						s = &t;
 				if (!s)
