@@ -7,13 +7,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "layout.h"
 #include "metal.h"
+#include "paged.h"
 
 extern "C" {
-extern unsigned char __text_start[], __text_end[], __rodata_end[], __data_end[];
-extern unsigned char __stack_bottom[], __stack_top[];
-extern unsigned char __source_window[], __dest_window[];
 extern unsigned char metal_vectors[];
 __attribute__((noreturn)) void metal_main(uint64_t boot_el);
 void metal_exception(uint64_t kind, struct exception_frame *f);
@@ -78,16 +75,11 @@ alignas(PAGE_SIZE) uint64_t level1[entries];
 alignas(PAGE_SIZE) uint64_t level2[entries];
 alignas(PAGE_SIZE) uint64_t level3[l3_tables][entries];
 
-struct region {
-	const unsigned char *begin, *end;
-	uint64_t attrs;
-};
-
 void map_pages(const region &r)
 {
 	for (uintptr_t a = uintptr_t(r.begin); a < uintptr_t(r.end); a += PAGE_SIZE) {
-		const uintptr_t page = (a - RAM_BASE) / PAGE_SIZE;
-		level3[page / entries][page % entries] = a | r.attrs;
+		const uintptr_t page = (a - KERNEL_BASE) / PAGE_SIZE;
+		level3[page / entries][page % entries] = a | r.attributes;
 	}
 }
 
@@ -96,19 +88,10 @@ void map_pages(const region &r)
 void mmu_init()
 {
 	level1[0] = desc_valid | attr_device | desc_af | desc_pxn | desc_uxn;  // at address 0
-	level1[RAM_BASE >> 30] = uintptr_t(level2) | desc_table;
+	level1[KERNEL_BASE >> 30] = uintptr_t(level2) | desc_table;
 	for (size_t i = 0; i < l3_tables; ++i)
 		level2[i] = uintptr_t(level3[i]) | desc_table;
-	static const region regions[] = {
-		{__text_start, __text_end, page_text},
-		{__text_end, __rodata_end, page_rodata},
-		{__rodata_end, __data_end, page_data},
-		{__stack_bottom, __stack_top, page_data},
-		{__source_window, __source_window + WINDOW_SIZE, page_data},
-		{__dest_window, __dest_window + WINDOW_SIZE, page_data},
-	};
-	for (const region &r : regions)
-		map_pages(r);
+	map_regions(page_text, page_rodata, page_data, map_pages);
 
 	// MAIR: attribute 0 Device-nGnRnE, 1 Normal write-back.
 	SYSREG_WRITE(mair_el1, 0xff00);

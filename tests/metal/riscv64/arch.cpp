@@ -6,13 +6,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "layout.h"
 #include "metal.h"
+#include "paged.h"
 
 extern "C" {
-extern unsigned char __text_start[], __text_end[], __rodata_end[], __data_end[];
-extern unsigned char __stack_bottom[], __stack_top[];
-extern unsigned char __source_window[], __dest_window[];
 __attribute__((noreturn)) void metal_main(void);
 void metal_exception(struct exception_frame *f);
 }
@@ -73,16 +70,11 @@ alignas(PAGE_SIZE) uint64_t leaves[leaf_tables][entries];
 
 constexpr uint64_t pte(uintptr_t address, uint64_t flags) { return (address >> 12) << 10 | flags; }
 
-struct region {
-	const unsigned char *begin, *end;
-	uint64_t flags;
-};
-
 void map_pages(const region &r)
 {
 	for (uintptr_t a = uintptr_t(r.begin); a < uintptr_t(r.end); a += PAGE_SIZE) {
 		const uintptr_t page = (a - KERNEL_BASE) / PAGE_SIZE;
-		leaves[page / entries][page % entries] = pte(a, r.flags);
+		leaves[page / entries][page % entries] = pte(a, r.attributes);
 	}
 }
 
@@ -92,16 +84,7 @@ void mmu_init()
 	root[(KERNEL_BASE >> 30) % entries] = pte(uintptr_t(middle), pte_v);
 	for (size_t i = 0; i < leaf_tables; ++i)
 		middle[(KERNEL_BASE >> 21) % entries + i] = pte(uintptr_t(leaves[i]), pte_v);
-	static const region regions[] = {
-		{__text_start, __text_end, page_text},
-		{__text_end, __rodata_end, page_rodata},
-		{__rodata_end, __data_end, page_data},
-		{__stack_bottom, __stack_top, page_data},
-		{__source_window, __source_window + WINDOW_SIZE, page_data},
-		{__dest_window, __dest_window + WINDOW_SIZE, page_data},
-	};
-	for (const region &r : regions)
-		map_pages(r);
+	map_regions(page_text, page_rodata, page_data, map_pages);
 	asm volatile("sfence.vma" ::: "memory");
 	CSR_WRITE(satp, (8ull << 60) | (uintptr_t(root) >> 12));  // Sv39
 	asm volatile("sfence.vma" ::: "memory");

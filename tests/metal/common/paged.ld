@@ -1,11 +1,10 @@
-/* Loaded by qemu -kernel where OpenSBI starts the next stage.  Sections
- * start on pages of their own, so that text is mapped read-only and
- * executable and everything else non-executable.  Past the image come the
- * stack and the two windows, each with an unmapped page below (and the
- * windows also above). */
+/* The paged test kernels (aarch64, riscv64), loaded by qemu -kernel at
+ * KERNEL_BASE.  Sections start on pages of their own, so that text is mapped
+ * read-only and executable and everything else non-executable.  Past the
+ * image come the stack and the two windows, each with an unmapped page below
+ * (and the windows also above).  Section names of either architecture. */
 #include "layout.h"
 
-OUTPUT_ARCH(riscv)
 ENTRY(_start)
 
 SECTIONS
