@@ -157,8 +157,6 @@ METAL_RISCV_MISSING := $(strip \
 	$(if $(shell command -v qemu-riscv64 2>/dev/null),,qemu-user) \
 	$(if $(wildcard /usr/src/googletest/CMakeLists.txt),,googletest))
 METAL_X86 := $(BUILD)/tests/metal/x86_64
-METAL_ARM := build-aarch64-linux-gnu/tests/metal/aarch64
-METAL_RISCV := build-riscv64-linux-gnu/tests/metal/riscv64
 
 # $(call metal-missing,kernel,packages)
 define metal-missing
@@ -183,34 +181,30 @@ else
 		x86-64 $(METAL_X86)/metal_x86_64_fpu_probe
 endif
 
-# The aarch64 kernel lives in the aarch64 cross build, once
-# tests/metal/aarch64 is in the tree.
+# The aarch64 and riscv64 kernels live in their cross builds; on riscv64
+# with the routine compiled once more there for the kernel ISA, rv64imac.
+# $(call metal-cross-kernel,arch,failure check's name,its trap as a pattern)
+define metal-cross-kernel
+	@echo "== test kernel: $(1) under qemu-system-$(1) -M virt =="
+	$(CMAKE_BUILD) build-$(1)-linux-gnu -j $(JOBS) --target metal_$(1) metal_$(1)_fpu_probe
+	sh tests/metal/run.sh $(1) build-$(1)-linux-gnu/tests/metal/$(1)/metal_$(1).elf
+	@echo "== test kernel that must fail: $(1) =="
+	@sh tests/metal/expect_failure.sh "$(2)" '$(3)' \
+		$(1) build-$(1)-linux-gnu/tests/metal/$(1)/metal_$(1)_fpu_probe.elf
+endef
+
 check-metal-aarch64: build-aarch64-linux-gnu
-ifeq ($(wildcard tests/metal/aarch64/CMakeLists.txt),)
-	@echo "No aarch64 test kernel in this tree (tests/metal/aarch64): skipping it."
-else ifneq ($(METAL_ARM_MISSING),)
+ifneq ($(METAL_ARM_MISSING),)
 	$(call metal-missing,aarch64,$(METAL_ARM_MISSING))
 else
-	@echo "== test kernel: aarch64 under qemu-system-aarch64 -M virt =="
-	$(CMAKE_BUILD) build-aarch64-linux-gnu -j $(JOBS) --target metal_aarch64 metal_aarch64_fpu_probe
-	sh tests/metal/run.sh aarch64 $(METAL_ARM)/metal_aarch64.elf
-	@echo "== test kernel that must fail: aarch64 =="
-	@sh tests/metal/expect_failure.sh "FP/SIMD trap" 'trap: FP/SIMD .*during metal_probe' \
-		aarch64 $(METAL_ARM)/metal_aarch64_fpu_probe.elf
+	$(call metal-cross-kernel,aarch64,FP/SIMD trap,trap: FP/SIMD .*during metal_probe)
 endif
 
-# The riscv64 kernel lives in the riscv64 cross build, with the routine
-# compiled once more there for the kernel ISA, rv64imac.
 check-metal-riscv64: build-riscv64-linux-gnu
 ifneq ($(METAL_RISCV_MISSING),)
 	$(call metal-missing,riscv64,$(METAL_RISCV_MISSING))
 else
-	@echo "== test kernel: riscv64 under qemu-system-riscv64 -M virt =="
-	$(CMAKE_BUILD) build-riscv64-linux-gnu -j $(JOBS) --target metal_riscv64 metal_riscv64_fpu_probe
-	sh tests/metal/run.sh riscv64 $(METAL_RISCV)/metal_riscv64.elf
-	@echo "== test kernel that must fail: riscv64 =="
-	@sh tests/metal/expect_failure.sh "FPU trap" 'trap: illegal instruction .*during metal_probe' \
-		riscv64 $(METAL_RISCV)/metal_riscv64_fpu_probe.elf
+	$(call metal-cross-kernel,riscv64,FPU trap,trap: illegal instruction .*during metal_probe)
 endif
 
 # Every object instrumented, the routine's included; the clang build also
