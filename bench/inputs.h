@@ -27,7 +27,6 @@ struct Input {
 	// an address equal in its low 12 bits wait for them on many cores.
 	size_t placement = 0;
 
-	size_t size() const { return samples.front().size(); }
 	size_t average_size() const
 	{
 		size_t all = 0;
