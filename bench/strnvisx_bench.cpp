@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "byte_loop.h"
 #include "inputs.h"
 #include "strnvisx.h"
 
@@ -22,6 +21,21 @@ using vorn_bench::Bytes;
 using vorn_bench::Input;
 
 using Escape = int (*)(char *, size_t, const char *, size_t, int);
+
+// The byte loop at four offsets into a line of code (byte_loop_placed.cpp).
+// Each is a contender of its own, "byte_loop@<offset>"; the ratios are to the
+// fastest of them on each input.
+extern "C" int byte_loop_at_0(char *, size_t, const char *, size_t, int);
+extern "C" int byte_loop_at_16(char *, size_t, const char *, size_t, int);
+extern "C" int byte_loop_at_32(char *, size_t, const char *, size_t, int);
+extern "C" int byte_loop_at_48(char *, size_t, const char *, size_t, int);
+const struct {
+	const char *name;
+	Escape escape;
+} byte_loops[] = {{"byte_loop@0", byte_loop_at_0},
+		  {"byte_loop@16", byte_loop_at_16},
+		  {"byte_loop@32", byte_loop_at_32},
+		  {"byte_loop@48", byte_loop_at_48}};
 
 // Throughput is counted in source bytes, whatever each contender writes.
 // The label carries the input's description into the JSON output.
@@ -78,7 +92,8 @@ public:
 		unsigned char *dst;
 		size_t slen;
 	};
-	const Call &next(size_t &i) const { return calls_[next_index(i, calls_.size())]; }
+	const Call *begin() const { return calls_.data(); }
+	const Call *end() const { return calls_.data() + calls_.size(); }
 
 private:
 	std::vector<unsigned char> arena_, one_dst_;
@@ -89,13 +104,20 @@ void run_escape(benchmark::State &state, const Input *p, Escape escape)
 {
 	const Input &in = *p;
 	const Buffers buffers(in);
-	size_t i = 0;
+	// The loop's own work is added to every contender's time and draws short
+	// calls' ratios towards 1, so it is kept small: what it needs stays in
+	// registers, which ClobberMemory leaves alone, and the next call is a
+	// select.
+	const Buffers::Call *const first = buffers.begin(), *const last = buffers.end() - 1;
+	const size_t dlen = in.dlen;
+	const int flags = in.flags;
+	const Buffers::Call *c = first;
 	for (auto _ : state) {
-		const Buffers::Call &c = buffers.next(i);
-		int r = escape(reinterpret_cast<char *>(c.dst), in.dlen,
-			       reinterpret_cast<const char *>(c.src), c.slen, in.flags);
+		int r = escape(reinterpret_cast<char *>(c->dst), dlen,
+			       reinterpret_cast<const char *>(c->src), c->slen, flags);
 		benchmark::DoNotOptimize(r);
 		benchmark::ClobberMemory();
+		c = c == last ? first : c + 1;
 	}
 	count_source_bytes(state, in);
 }
@@ -138,8 +160,19 @@ public:
 		for (const Run &run : runs) {
 			const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
 			const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-			if (median || single)
-				time[run.run_name.function_name] = run.GetAdjustedRealTime();
+			if (!median && !single)
+				continue;
+			std::string name = run.run_name.function_name;
+			const double t = run.GetAdjustedRealTime();
+			time[name] = t;
+			// Each copy of the byte loop also counts as "byte_loop" when it
+			// is the fastest so far.
+			if (name.compare(0, 10, "byte_loop@") == 0) {
+				name = "byte_loop" + name.substr(name.find('/'));
+				const auto best = time.find(name);
+				if (best == time.end() || t < best->second)
+					time[name] = t;
+			}
 		}
 	}
 };
@@ -154,7 +187,8 @@ void print_ratios(const std::vector<Input> &inputs, const Medians &m)
 		std::snprintf(s, sizeof s, "%.2fx", b->second / a->second);
 		return std::string(s);
 	};
-	std::printf("\nSpeed of strnvisx relative to each (median times; above 1x: strnvisx is faster)\n");
+	std::printf("\nSpeed of strnvisx relative to each (median times, the byte loop's fastest copy;\n"
+		    "above 1x: strnvisx is faster)\n");
 	std::printf("%-42s %12s %12s %12s\n", "input", "/byte loop", "/memcpy", "/CEscape");
 	for (const Input &in : inputs)
 		std::printf("%-42s %12s %12s %12s\n", in.label.c_str(), ratio("byte_loop", in).c_str(),
@@ -169,8 +203,9 @@ int main(int argc, char **argv)
 	for (const Input &in : inputs) {
 		const std::string of = "/" + in.name;
 		benchmark::RegisterBenchmark(("strnvisx" + of).c_str(), run_escape, &in, &strnvisx);
-		benchmark::RegisterBenchmark(("byte_loop" + of).c_str(), run_escape, &in,
-					     &byte_loop_strnvisx);
+		for (const auto &loop : byte_loops)
+			benchmark::RegisterBenchmark((loop.name + of).c_str(), run_escape, &in,
+						     loop.escape);
 		benchmark::RegisterBenchmark(("memcpy" + of).c_str(), run_memcpy, &in);
 		benchmark::RegisterBenchmark(("CEscape" + of).c_str(), run_cescape, &in);
 	}

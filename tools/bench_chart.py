@@ -27,6 +27,12 @@ def medians(path):
         if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
             continue
         who, _, what = b["run_name"].partition("/")
+        # The byte loop runs as four copies at different offsets in the code,
+        # "byte_loop@<offset>"; the chart compares with the fastest.
+        if who.startswith("byte_loop@"):
+            who = "byte_loop"
+            if (who, what) in times and times[(who, what)][0] <= b["real_time"]:
+                continue
         times[(who, what)] = (b["real_time"], b.get("label", what))
     return times, data.get("context", {})
 
