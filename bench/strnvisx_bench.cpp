@@ -5,6 +5,7 @@
 
 #include <absl/strings/escaping.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -22,20 +23,33 @@ using vorn_bench::Input;
 
 using Escape = int (*)(char *, size_t, const char *, size_t, int);
 
-// The byte loop at four offsets into a line of code (byte_loop_placed.cpp).
-// Each is a contender of its own, "byte_loop@<offset>"; the ratios are to the
-// fastest of them on each input.
-extern "C" int byte_loop_at_0(char *, size_t, const char *, size_t, int);
-extern "C" int byte_loop_at_16(char *, size_t, const char *, size_t, int);
-extern "C" int byte_loop_at_32(char *, size_t, const char *, size_t, int);
-extern "C" int byte_loop_at_48(char *, size_t, const char *, size_t, int);
-const struct {
+// The routine and the byte loop each run as four copies, at 0, 16, 32 and 48
+// bytes into a line of code (placed.cpp), as contenders "strnvisx@<offset>"
+// and "byte_loop@<offset>".  The routine's time on an input is the median of
+// its copies' (the mean of the middle two), the byte loop's that of its
+// fastest copy: where a program puts either is chance, and the comparison
+// gives the baseline its best chance.
+#define PLACED(f)                                                                     \
+	extern "C" int f##_at_0(char *, size_t, const char *, size_t, int);          \
+	extern "C" int f##_at_16(char *, size_t, const char *, size_t, int);         \
+	extern "C" int f##_at_32(char *, size_t, const char *, size_t, int);         \
+	extern "C" int f##_at_48(char *, size_t, const char *, size_t, int);
+PLACED(strnvisx)
+PLACED(byte_loop_strnvisx)
+#undef PLACED
+
+struct Copy {
 	const char *name;
 	Escape escape;
-} byte_loops[] = {{"byte_loop@0", byte_loop_at_0},
-		  {"byte_loop@16", byte_loop_at_16},
-		  {"byte_loop@32", byte_loop_at_32},
-		  {"byte_loop@48", byte_loop_at_48}};
+};
+const Copy copies[] = {{"strnvisx@0", strnvisx_at_0},
+		       {"strnvisx@16", strnvisx_at_16},
+		       {"strnvisx@32", strnvisx_at_32},
+		       {"strnvisx@48", strnvisx_at_48},
+		       {"byte_loop@0", byte_loop_strnvisx_at_0},
+		       {"byte_loop@16", byte_loop_strnvisx_at_16},
+		       {"byte_loop@32", byte_loop_strnvisx_at_32},
+		       {"byte_loop@48", byte_loop_strnvisx_at_48}};
 
 // Throughput is counted in source bytes, whatever each contender writes.
 // The label carries the input's description into the JSON output.
@@ -160,35 +174,44 @@ public:
 		for (const Run &run : runs) {
 			const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
 			const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-			if (!median && !single)
-				continue;
-			std::string name = run.run_name.function_name;
-			const double t = run.GetAdjustedRealTime();
-			time[name] = t;
-			// Each copy of the byte loop also counts as "byte_loop" when it
-			// is the fastest so far.
-			if (name.compare(0, 10, "byte_loop@") == 0) {
-				name = "byte_loop" + name.substr(name.find('/'));
-				const auto best = time.find(name);
-				if (best == time.end() || t < best->second)
-					time[name] = t;
-			}
+			if (median || single)
+				time[run.run_name.function_name] = run.GetAdjustedRealTime();
 		}
+	}
+
+	// The time of a contender on an input; for one run as copies, the
+	// median of theirs (strnvisx) or the fastest (the byte loop).  Zero if
+	// it has none.
+	double of(const std::string &contender, const std::string &input) const
+	{
+		std::vector<double> t;
+		for (const auto &[name, ns] : time) {
+			const size_t slash = name.find('/');
+			if (name.substr(0, std::min(slash, name.find('@'))) == contender &&
+			    name.substr(slash + 1) == input)
+				t.push_back(ns);
+		}
+		if (t.empty())
+			return 0;
+		std::sort(t.begin(), t.end());
+		if (contender == "byte_loop")
+			return t.front();
+		return (t[(t.size() - 1) / 2] + t[t.size() / 2]) / 2;
 	}
 };
 
 void print_ratios(const std::vector<Input> &inputs, const Medians &m)
 {
 	auto ratio = [&](const std::string &other, const Input &in) {
-		const auto a = m.time.find("strnvisx/" + in.name), b = m.time.find(other + "/" + in.name);
-		if (a == m.time.end() || b == m.time.end() || a->second <= 0)
+		const double a = m.of("strnvisx", in.name), b = m.of(other, in.name);
+		if (a <= 0 || b <= 0)
 			return std::string("-");
 		char s[32];
-		std::snprintf(s, sizeof s, "%.2fx", b->second / a->second);
+		std::snprintf(s, sizeof s, "%.2fx", b / a);
 		return std::string(s);
 	};
-	std::printf("\nSpeed of strnvisx relative to each (median times, the byte loop's fastest copy;\n"
-		    "above 1x: strnvisx is faster)\n");
+	std::printf("\nSpeed of strnvisx relative to each (median times; of the copies, the routine's\n"
+		    "median and the byte loop's fastest; above 1x: strnvisx is faster)\n");
 	std::printf("%-42s %12s %12s %12s\n", "input", "/byte loop", "/memcpy", "/CEscape");
 	for (const Input &in : inputs)
 		std::printf("%-42s %12s %12s %12s\n", in.label.c_str(), ratio("byte_loop", in).c_str(),
@@ -202,10 +225,9 @@ int main(int argc, char **argv)
 	const std::vector<Input> inputs = vorn_bench::inputs();
 	for (const Input &in : inputs) {
 		const std::string of = "/" + in.name;
-		benchmark::RegisterBenchmark(("strnvisx" + of).c_str(), run_escape, &in, &strnvisx);
-		for (const auto &loop : byte_loops)
-			benchmark::RegisterBenchmark((loop.name + of).c_str(), run_escape, &in,
-						     loop.escape);
+		for (const Copy &copy : copies)
+			benchmark::RegisterBenchmark((copy.name + of).c_str(), run_escape, &in,
+						     copy.escape);
 		benchmark::RegisterBenchmark(("memcpy" + of).c_str(), run_memcpy, &in);
 		benchmark::RegisterBenchmark(("CEscape" + of).c_str(), run_cescape, &in);
 	}

@@ -17,23 +17,30 @@ OTHERS = [("byte_loop", "byte loop", "#4c78a8"), ("memcpy", "memcpy", "#9d9d9d")
 
 
 def medians(path):
-    """{(contender, input): (median ns, label)} and the run's context."""
+    """{(contender, input): (median ns, label)} and the run's context.
+
+    The routine and the byte loop run as copies at several offsets in the
+    code, "strnvisx@<offset>" and "byte_loop@<offset>": the routine's time is
+    the median of its copies' (the mean of the middle two), the byte loop's
+    that of its fastest, as the benchmark's own table has them.
+    """
     with open(path) as f:
         data = json.load(f)
-    times = {}
+    copies, labels = {}, {}
     # Repetitions run in random order; family_index keeps the order in which
     # the benchmark defines its inputs.
     for b in sorted(data["benchmarks"], key=lambda b: b.get("family_index", 0)):
         if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
             continue
         who, _, what = b["run_name"].partition("/")
-        # The byte loop runs as four copies at different offsets in the code,
-        # "byte_loop@<offset>"; the chart compares with the fastest.
-        if who.startswith("byte_loop@"):
-            who = "byte_loop"
-            if (who, what) in times and times[(who, what)][0] <= b["real_time"]:
-                continue
-        times[(who, what)] = (b["real_time"], b.get("label", what))
+        key = (who.partition("@")[0], what)
+        copies.setdefault(key, []).append(b["real_time"])
+        labels[key] = b.get("label", what)
+    times = {}
+    for key, t in copies.items():
+        t.sort()
+        ns = t[0] if key[0] == "byte_loop" else (t[(len(t) - 1) // 2] + t[len(t) // 2]) / 2
+        times[key] = (ns, labels[key])
     return times, data.get("context", {})
 
 
