@@ -179,6 +179,28 @@ TEST(WordPath, SpecialBytesAtEveryPositionInAWord)
 				}
 }
 
+// A long plain run, so that words go a block at a time, then escapes that
+// begin anywhere in a block and may outgrow it, at every capacity from the
+// end of the plain run to past the whole text: a block that fails its test
+// must leave nothing of itself past the end of the text.
+TEST(WordPath, BlockThatFailsAtEveryCapacity)
+{
+	const unsigned char escapes[] = {0x5c, 0x00};
+	constexpr size_t block = 8 * W, plain = 3 * block;
+	for (unsigned char escape : escapes)
+		for (size_t at = 0; at < block; at += W - 1)
+			for (size_t run : {size_t{1}, block}) {
+				Bytes src(plain + at, 'a');
+				src.insert(src.end(), run, escape);
+				src.insert(src.end(), block, 'b');
+				for (int flags : all_flags) {
+					const size_t full = encoded_length(src, flags) + 1;
+					for (size_t dlen = plain; dlen <= full + 1; ++dlen)
+						ASSERT_EQ("", against_model(src, dlen, flags, at % 16, dlen % 16));
+				}
+			}
+}
+
 // Pad at both ends in runs of one kind and of mixed kinds, up to several
 // words long, where trimming skips whole words and groups of words.
 TEST(WordPath, PadRunsAtBothEnds)

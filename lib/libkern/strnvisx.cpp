@@ -306,11 +306,24 @@ constexpr size_t B = W == 8 ? 8 : 4;
 // word by word; a longer run goes on a block to a test.  Without octal that
 // test is the cheap one, which bytes from 0x80 up fail as well: once it has,
 // the rest of the run goes word by word, with the exact test.
-template <bool Octal> inline size_t copy_plain_words(byte *d, const byte *s, size_t limit, word &marks)
+//
+// A block is stored as it is loaded, before its test is known, so that its
+// words need not wait in registers.  When the test fails, its words are done
+// again from the same place, and the call writes on until the source is used
+// up or fewer than 4 bytes (the longest unit) are left in dst: so the block is
+// overwritten in full if it ends at least 3 bytes before the end of dst.
+// room is the bytes of dst left from d.
+template <bool Octal>
+inline size_t copy_plain_words(byte *d, const byte *s, size_t limit, size_t room, word &marks)
 {
 	const byte *p = s;
 	const byte *const end = s + limit;
 	const byte *stop = limit < B * W ? end : s + B * W;
+	// A block may start least bytes or more before the limit.  Room is at
+	// least the limit; a block that ends k bytes before it ends room - limit
+	// + k bytes before the end of dst.
+	const size_t past = room - limit;
+	const size_t least = past >= 3 ? B * W : B * W + 3 - past;
 	for (;;) {
 		for (; p != stop; p += W, d += W) {
 			marks = escape_marks<Octal>(load_word_first_low(p));
@@ -320,19 +333,16 @@ template <bool Octal> inline size_t copy_plain_words(byte *d, const byte *s, siz
 		}
 		if (p == end)
 			return static_cast<size_t>(p - s);
-		while (unrolled && static_cast<size_t>(end - p) >= B * W) {
-			word block[B];
+		while (unrolled && static_cast<size_t>(end - p) >= least) {
 			word any = 0;
 UNROLLED
 			for (size_t j = 0; j < B; ++j) {
-				block[j] = load_word(p + j * W);
-				any |= Octal ? escape_marks<true>(block[j]) : maybe_backslash(block[j]);
+				const word w = load_word(p + j * W);
+				store_word(d + j * W, w);
+				any |= Octal ? escape_marks<true>(w) : maybe_backslash(w);
 			}
 			if ((any & highs) != 0)
 				break;
-UNROLLED
-			for (size_t j = 0; j < B; ++j)
-				store_word(d + j * W, block[j]);
 			p += B * W;
 			d += B * W;
 		}
@@ -351,7 +361,7 @@ template <bool Octal> inline void encode_words(Cursor &c)
 		word marks = escape_marks<Octal>(load_word_first_low(c.s));
 		if (marks == 0) {
 			const size_t whole = (c.n < c.room ? c.n : c.room) / W * W;
-			const size_t copied = copy_plain_words<Octal>(c.d, c.s, whole, marks);
+			const size_t copied = copy_plain_words<Octal>(c.d, c.s, whole, c.room, marks);
 			c.advance(copied, copied);
 			// Stopped at the limit, or with too little room left for what
 			// follows: the loop's condition decides.
