@@ -295,7 +295,8 @@ template <bool Octal> inline bool copy_short(Cursor &c, size_t n)
 // ---- Word loop -----------------------------------------------------------
 
 // Words to a block test: a block is 64 bytes on 64-bit targets, 16 on 32-bit
-// ones, where more words would not stay in the registers.
+// ones, where eight words would take the routine past the size kept for
+// kernels on 32-bit PowerPC.
 constexpr size_t B = W == 8 ? 8 : 4;
 
 // Copies whole words while they need no escape, up to limit bytes (a multiple
