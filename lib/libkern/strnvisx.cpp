@@ -299,8 +299,8 @@ template <bool Octal> inline bool copy_short(Cursor &c, size_t n)
 // kernels on 32-bit PowerPC.
 constexpr size_t B = W == 8 ? 8 : 4;
 
-// Copies whole words while they need no escape, up to limit bytes (a multiple
-// of W), and returns the bytes copied; the marks of the word it stops at are
+// Copies whole words while they need no escape, from a first word known to
+// need none up to limit bytes (a multiple of W), and returns the bytes copied; the marks of the word it stops at are
 // left in marks, zero if it stopped at the limit.  The first block of words
 // goes one word at a time, since in text with escapes here and there most
 // plain runs end sooner, and a block test would mostly fail and be done again
@@ -317,7 +317,10 @@ constexpr size_t B = W == 8 ? 8 : 4;
 template <bool Octal>
 inline size_t copy_plain_words(byte *d, const byte *s, size_t limit, size_t room, word &marks)
 {
-	const byte *p = s;
+	// The caller has tested the first word.
+	store_word(d, load_word(s));
+	const byte *p = s + W;
+	d += W;
 	const byte *const end = s + limit;
 	const byte *stop = limit < B * W ? end : s + B * W;
 	// A block may start least bytes or more before the limit.  Room is at
