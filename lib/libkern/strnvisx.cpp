@@ -312,10 +312,10 @@ constexpr size_t B = W == 8 ? 8 : 4;
 // words need not wait in registers.  When the test fails, its words are done
 // again from the same place, and the call writes on until the source is used
 // up or fewer than 4 bytes (the longest unit) are left in dst: so the block is
-// overwritten in full if it ends at least 3 bytes before the end of dst.
-// room is the bytes of dst left from d.
-template <bool Octal>
-inline size_t copy_plain_words(byte *d, const byte *s, size_t limit, size_t room, word &marks)
+// overwritten in full if it ends at least 3 bytes before the end of dst.  The
+// limit is within room, so a block that ends a word or more before the limit
+// does.
+template <bool Octal> inline size_t copy_plain_words(byte *d, const byte *s, size_t limit, word &marks)
 {
 	// The caller has tested the first word.
 	store_word(d, load_word(s));
@@ -323,11 +323,6 @@ inline size_t copy_plain_words(byte *d, const byte *s, size_t limit, size_t room
 	d += W;
 	const byte *const end = s + limit;
 	const byte *stop = limit < B * W ? end : s + B * W;
-	// A block may start least bytes or more before the limit.  Room is at
-	// least the limit; a block that ends k bytes before it ends room - limit
-	// + k bytes before the end of dst.
-	const size_t past = room - limit;
-	const size_t least = past >= 3 ? B * W : B * W + 3 - past;
 	for (;;) {
 		for (; p != stop; p += W, d += W) {
 			marks = escape_marks<Octal>(load_word_first_low(p));
@@ -337,7 +332,7 @@ inline size_t copy_plain_words(byte *d, const byte *s, size_t limit, size_t room
 		}
 		if (p == end)
 			return static_cast<size_t>(p - s);
-		while (unrolled && static_cast<size_t>(end - p) >= least) {
+		while (unrolled && static_cast<size_t>(end - p) > B * W) {
 			word any = 0;
 UNROLLED
 			for (size_t j = 0; j < B; ++j) {
@@ -365,7 +360,7 @@ template <bool Octal> inline void encode_words(Cursor &c)
 		word marks = escape_marks<Octal>(load_word_first_low(c.s));
 		if (marks == 0) {
 			const size_t whole = (c.n < c.room ? c.n : c.room) / W * W;
-			const size_t copied = copy_plain_words<Octal>(c.d, c.s, whole, c.room, marks);
+			const size_t copied = copy_plain_words<Octal>(c.d, c.s, whole, marks);
 			c.advance(copied, copied);
 			// Stopped at the limit, or with too little room left for what
 			// follows: the loop's condition decides.
