@@ -300,13 +300,14 @@ template <bool Octal> inline bool copy_short(Cursor &c, size_t n)
 constexpr size_t B = W == 8 ? 8 : 4;
 
 // Copies whole words while they need no escape, from a first word known to
-// need none up to limit bytes (a multiple of W), and returns the bytes copied; the marks of the word it stops at are
-// left in marks, zero if it stopped at the limit.  The first block of words
-// goes one word at a time, since in text with escapes here and there most
-// plain runs end sooner, and a block test would mostly fail and be done again
-// word by word; a longer run goes on a block to a test.  Without octal that
-// test is the cheap one, which bytes from 0x80 up fail as well: once it has,
-// the rest of the run goes word by word, with the exact test.
+// need none up to limit bytes (a multiple of W), and returns the bytes
+// copied; the marks of the word it stops at are left in marks, zero if it
+// stopped at the limit.  The first block of words goes one word at a time,
+// since in text with escapes here and there most plain runs end sooner, and
+// a block test would mostly fail and be done again word by word; a longer
+// run goes on a block to a test.  Without octal that test is the cheap one,
+// which bytes from 0x80 up fail as well: once it has, the rest of the run
+// goes word by word, with the exact test.
 //
 // A block is stored as it is loaded, before its test is known, so that its
 // words need not wait in registers.  When the test fails, its words are done
