@@ -263,6 +263,11 @@ template <bool Octal> inline bool copy_short(Cursor &c, size_t n)
 	const byte *s = c.s;
 	byte *d = c.d;
 	size_t i = 0;
+	// Without octal, the cheap test decides for a word of text, which seldom
+	// has a byte from 0x80 up; the exact one only when it says maybe.
+	const auto has_escape = [](word w) {
+		return (Octal || (maybe_backslash(w) & highs) != 0) && word_needs_escape<Octal>(w);
+	};
 	if (n < W) {
 		for (; i != n; ++i) {
 			if (needs_escape<Octal>(s[i])) {
@@ -276,14 +281,14 @@ template <bool Octal> inline bool copy_short(Cursor &c, size_t n)
 	}
 	for (; n - i > W; i += W) {
 		const word w = load_word(s + i);
-		if (word_needs_escape<Octal>(w)) {
+		if (has_escape(w)) {
 			c.advance(i, i);
 			return false;
 		}
 		store_word(d + i, w);
 	}
 	const word z = load_word(s + n - W);
-	if (word_needs_escape<Octal>(z)) {
+	if (has_escape(z)) {
 		c.advance(i, i);
 		return false;
 	}
