@@ -9,52 +9,67 @@ namespace {
 using namespace strnvisx_word;
 
 // Loops over the bytes of a word or the words of a block are unrolled where a
-// word load is one instruction at any address.  RISC-V kernels may not assume
-// that (a misaligned access can trap to firmware), so the compiler puts each
-// load together from bytes there, and unrolled loops would only make the code
-// large.
-#if defined(__riscv)
-#define UNROLLED _Pragma("GCC unroll 1")
-constexpr bool unrolled = false;
-#else
+// word load is one instruction at any address; where the compiler puts each
+// load together from bytes, unrolled loops would only make the code large.
+// Nor where the build asks for size.
+#if defined(STRNVISX_UNALIGNED_WORDS) && !defined(STRNVISX_SMALL)
 #define UNROLLED _Pragma("GCC unroll 8")
 constexpr bool unrolled = true;
+#else
+#define UNROLLED _Pragma("GCC unroll 1")
+constexpr bool unrolled = false;
 #endif
-// So are the units of a word, four at a time, but not on s390x either: its
+// So are the units of a word, four at a time, but not on IBM Z either: its
 // instructions are long (six bytes for most with an immediate), and unrolled
 // units would take the routine past the size kept for kernels there.
-#if defined(__riscv) || defined(__s390__)
-#define UNITS_UNROLLED _Pragma("GCC unroll 1")
-constexpr bool units_unrolled = false;
-#else
+#if defined(STRNVISX_UNALIGNED_WORDS) && !defined(STRNVISX_SMALL) && !defined(__s390__)
 #define UNITS_UNROLLED _Pragma("GCC unroll 4")
 constexpr bool units_unrolled = true;
+#else
+#define UNITS_UNROLLED _Pragma("GCC unroll 1")
+constexpr bool units_unrolled = false;
+#endif
+#ifdef STRNVISX_SMALL
+constexpr bool small = true;
+#else
+constexpr bool small = false;
 #endif
 
 // What a short call never runs is kept out of line, so that the code it runs
-// stays together and small.  Not on 32-bit MIPS: there a call from
-// position-independent code goes through the GOT, set up from _gp_disp, a
-// symbol the object would then need from whatever links it.
-#if defined(__mips__)
-#define OUT_OF_LINE inline __attribute__((always_inline))
-#else
+// stays together and small, where the target allows a call.
+#ifdef STRNVISX_OUT_OF_LINE
 #define OUT_OF_LINE __attribute__((noinline))
+#else
+#define OUT_OF_LINE STRNVISX_INLINE
+#endif
+
+// An unoptimised build keeps every local in memory, and counts the inlined
+// helpers' references to them as addresses taken, for -fstack-protector-strong
+// to guard; optimised, the state lives in registers and nothing is guarded.
+// The routine has no array to protect either way.
+#if !defined(__OPTIMIZE__) && defined(__has_attribute)
+#if __has_attribute(no_stack_protector)
+#define NO_PROTECTOR __attribute__((no_stack_protector))
+#endif
+#endif
+#ifndef NO_PROTECTOR
+#define NO_PROTECTOR
 #endif
 
 // NUL, space and 0xff: clearing the space bit leaves zero, or all bits are set.
-inline bool is_pad(byte b) { return (b & 0xdfu) == 0 || b == 0xff; }
+STRNVISX_INLINE bool is_pad(byte b) { return (b & 0xdfu) == 0 || b == 0xff; }
 
-template <bool Octal> inline bool needs_escape(byte b)
+template <bool Octal> STRNVISX_INLINE bool needs_escape(byte b)
 {
 	return b == backslash || (Octal && (b < 0x20 || b > 0x7f));
 }
 
-template <bool Octal> inline bool word_needs_escape(word w) { return escape_marks<Octal>(w) != 0; }
+template <bool Octal> STRNVISX_INLINE bool word_needs_escape(word w) { return escape_marks<Octal>(w) != 0; }
 
 // The same where the set of bytes to escape is chosen at run time: code that
 // runs a few times a call is kept once, and only the hot loops are built for
 // each set.
-inline bool needs_escape(byte b, bool octal) { return octal ? needs_escape<true>(b) : needs_escape<false>(b); }
+STRNVISX_INLINE bool needs_escape(byte b, bool octal) { return octal ? needs_escape<true>(b) : needs_escape<false>(b); }
 
 // Where the pass stands: n source bytes still to encode from s, room bytes of
 // dst not yet written from d.  The ends of both buffers are kept as counts,
@@ -65,7 +80,7 @@ struct Cursor {
 	byte *d;
 	size_t room;
 
-	void advance(size_t read, size_t written)
+	STRNVISX_INLINE void advance(size_t read, size_t written)
 	{
 		s += read;
 		n -= read;
@@ -80,7 +95,7 @@ struct Cursor {
 // and spaces, or 0xff, in long runs, so a block is one kind or the other, and
 // two cheap tests settle it.  Returns the bytes skipped, a multiple of 8 * W,
 // reading forward from p while at least 8 words remain of the n bytes there.
-inline size_t pad_blocks_forward(const byte *p, size_t n)
+STRNVISX_INLINE size_t pad_blocks_forward(const byte *p, size_t n)
 {
 	size_t i = 0;
 	for (; n - i >= 8 * W; i += 8 * W) {
@@ -105,7 +120,7 @@ UNROLLED
 // Most fields begin with a byte that is not pad and end in a run of it, so
 // one byte is tested at each end before any word, and a word from the end
 // gets the cheap test for NUL and spaces before the exact one.
-inline void trim(const byte *&s, size_t &n)
+STRNVISX_INLINE void trim(const byte *&s, size_t &n)
 {
 	if (n != 0 && is_pad(s[0])) {
 		for (;;) {
@@ -160,10 +175,14 @@ struct Unit {
 	size_t length; // 1, 2 or 4
 };
 
+struct __attribute__((packed, may_alias)) unaligned_unit {
+	uint32_t u;
+};
+
 // Keeps v in a register the optimiser cannot see into, so that a select
 // built from it stays a select rather than becoming a branch, and a value
 // known at compile time is not kept as data to load.  Emits nothing.
-template <typename T> inline T opaque(T v)
+template <typename T> STRNVISX_INLINE T opaque(T v)
 {
 	__asm__("" : "+r"(v));
 	return v;
@@ -172,11 +191,11 @@ template <typename T> inline T opaque(T v)
 // The octal escape of b: one multiply spreads the three 3-bit groups of b
 // into bytes 1 to 3 (the shifted copies do not overlap, so nothing carries),
 // and the backslash and the '0's are added.
-inline uint32_t octal_escape(byte b) { return ((b * 0x01002004u) & 0x07070300u) | 0x3030305cu; }
+STRNVISX_INLINE uint32_t octal_escape(byte b) { return ((b * 0x01002004u) & 0x07070300u) | 0x3030305cu; }
 
 // The unit of a byte known to need an escape, selected without a branch:
 // text mixes backslashes and control bytes in no order.
-inline Unit escape_unit(byte b)
+STRNVISX_INLINE Unit escape_unit(byte b)
 {
 	const uint32_t twice = opaque(0u - static_cast<uint32_t>(b == backslash));
 	const uint32_t escape = octal_escape(b);
@@ -188,7 +207,7 @@ inline Unit escape_unit(byte b)
 // b followed by a backslash, which is also the unit of a backslash; the last
 // byte of an escape is a digit, 0x30 to 0x37, and a copy has none, so the top
 // nibble is 3 for an escape and 0 for a copy.
-inline Unit octal_unit(byte b)
+STRNVISX_INLINE Unit octal_unit(byte b)
 {
 	const uint32_t copy = b | 0x5c00u;
 	const uint32_t twice = b == backslash ? 1u : 0u;
@@ -199,12 +218,19 @@ inline Unit octal_unit(byte b)
 	return {bytes, 1u + (bytes >> 28) + twice};
 }
 
-inline void store_unit(byte *d, uint32_t bytes)
+// Four bytes at d, the lowest first, in one store where a word can be
+// reversed in line.
+STRNVISX_INLINE void store_unit(byte *d, uint32_t bytes)
 {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ && !defined(STRNVISX_HAS_BSWAP)
+	for (size_t i = 0; i < 4; ++i)
+		d[i] = static_cast<byte>(bytes >> (8 * i));
+#else
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
 	bytes = __builtin_bswap32(bytes);
 #endif
-	__builtin_memcpy(d, &bytes, 4);
+	reinterpret_cast<unaligned_unit *>(d)->u = bytes;
+#endif
 }
 
 // Writes the units of the W bytes at s from d, four bytes a unit, and returns
@@ -212,7 +238,7 @@ inline void store_unit(byte *d, uint32_t bytes)
 // writes to cover: dst must have room for 4 * W + 3 more bytes.  Only words
 // dense with escapes that also hold a backslash come here, rare in any data,
 // so the loop is left rolled.
-inline byte *put_word_units(byte *d, const byte *s)
+STRNVISX_INLINE byte *put_word_units(byte *d, const byte *s)
 {
 #pragma GCC unroll 1
 	for (size_t i = 0; i < W; ++i) {
@@ -228,14 +254,15 @@ inline byte *put_word_units(byte *d, const byte *s)
 // word's marks of printable bytes, and an escape's last digit (0x30 to 0x37)
 // gives the three bytes by which it outgrows a copy.  w is the word at s,
 // first byte lowest.
-inline byte *put_octal_units(byte *d, const byte *s, word w)
+STRNVISX_INLINE byte *put_octal_units(byte *d, const byte *s, word w)
 {
 	word copied = printable_marks(w);
 	// Four units at a time where they are unrolled, each tested against a
 	// fixed bit of the marks; all W in one rolled loop elsewhere.
 	constexpr size_t group = units_unrolled ? 4 : W;
+	constexpr size_t group_shift = units_unrolled ? 2 : word_shift;
 #pragma GCC unroll 1
-	for (size_t g = 0; g < W / group; ++g, s += group, copied >>= 4 * group, copied >>= 4 * group) {
+	for (size_t g = 0; g < (W >> group_shift); ++g, s += group, copied >>= 4 * group, copied >>= 4 * group) {
 		byte *p = d; // d less the bytes of the units before the current one
 UNITS_UNROLLED
 		for (size_t i = 0; i < group; ++i) {
@@ -252,22 +279,24 @@ UNITS_UNROLLED
 
 // ---- Short path ----------------------------------------------------------
 
+// Without octal, the cheap test decides for a word of text, which seldom has
+// a byte from 0x80 up; the exact one only when it says maybe.
+template <bool Octal> STRNVISX_INLINE bool word_may_need_escape(word w)
+{
+	return (Octal || (maybe_backslash(w) & highs) != 0) && word_needs_escape<Octal>(w);
+}
+
 // Copies the first n source bytes, up to eight words, when none needs an
 // escape, as in most fields; dst has room for them and one byte more.  The
 // bytes are tested, a word at a time, before they are stored; the last word
 // overlaps the one before it, so that no byte past the n is read, and fewer
 // than a word go byte by byte.  At the first word or byte that needs an
 // escape, the cursor stays after what was stored and the result is false.
-template <bool Octal> inline bool copy_short(Cursor &c, size_t n)
+template <bool Octal> STRNVISX_INLINE bool copy_short(Cursor &c, size_t n)
 {
 	const byte *s = c.s;
 	byte *d = c.d;
 	size_t i = 0;
-	// Without octal, the cheap test decides for a word of text, which seldom
-	// has a byte from 0x80 up; the exact one only when it says maybe.
-	const auto has_escape = [](word w) {
-		return (Octal || (maybe_backslash(w) & highs) != 0) && word_needs_escape<Octal>(w);
-	};
 	if (n < W) {
 		for (; i != n; ++i) {
 			if (needs_escape<Octal>(s[i])) {
@@ -281,14 +310,14 @@ template <bool Octal> inline bool copy_short(Cursor &c, size_t n)
 	}
 	for (; n - i > W; i += W) {
 		const word w = load_word(s + i);
-		if (has_escape(w)) {
+		if (word_may_need_escape<Octal>(w)) {
 			c.advance(i, i);
 			return false;
 		}
 		store_word(d + i, w);
 	}
 	const word z = load_word(s + n - W);
-	if (has_escape(z)) {
+	if (word_may_need_escape<Octal>(z)) {
 		c.advance(i, i);
 		return false;
 	}
@@ -303,6 +332,10 @@ template <bool Octal> inline bool copy_short(Cursor &c, size_t n)
 // ones, where eight words would take the routine past the size kept for
 // kernels on 32-bit PowerPC.
 constexpr size_t B = W == 8 ? 8 : 4;
+
+// The number of whole words in n bytes: a shift, not a division, which an
+// unoptimised build for a CPU without divide would call the runtime for.
+STRNVISX_INLINE size_t whole_words(size_t n) { return n >> word_shift; }
 
 // Copies whole words while they need no escape, from a first word known to
 // need none up to limit bytes (a multiple of W), and returns the bytes
@@ -321,7 +354,7 @@ constexpr size_t B = W == 8 ? 8 : 4;
 // overwritten in full if it ends at least 3 bytes before the end of dst.  The
 // limit is within room, so a block that ends a word or more before the limit
 // does.
-template <bool Octal> inline size_t copy_plain_words(byte *d, const byte *s, size_t limit, word &marks)
+template <bool Octal> STRNVISX_INLINE size_t copy_plain_words(byte *d, const byte *s, size_t limit, word &marks)
 {
 	// The caller has tested the first word.
 	store_word(d, load_word(s));
@@ -360,12 +393,12 @@ UNROLLED
 // for the bytes a store writes past the last unit are covered by the units
 // after it: at least W more source bytes follow, and room holds their units
 // in full.
-template <bool Octal> inline void encode_words(Cursor &c)
+template <bool Octal> STRNVISX_INLINE void encode_words(Cursor &c)
 {
 	while (c.n >= W && c.room >= 8 * W) {
 		word marks = escape_marks<Octal>(load_word_first_low(c.s));
 		if (marks == 0) {
-			const size_t whole = (c.n < c.room ? c.n : c.room) / W * W;
+			const size_t whole = whole_words(c.n < c.room ? c.n : c.room) << word_shift;
 			const size_t copied = copy_plain_words<Octal>(c.d, c.s, whole, marks);
 			c.advance(copied, copied);
 			// Stopped at the limit, or with too little room left for what
@@ -381,7 +414,9 @@ template <bool Octal> inline void encode_words(Cursor &c)
 		// on overwrite the rest.  The lowest mark is the first byte to escape.
 		// Without octal only backslashes are escaped, and a word with two of
 		// them goes this way twice.
-		if (!Octal || (marks & (marks - 1)) == 0) {
+		// Built for size, every word with an escape goes this way: the
+		// lowest mark is right whatever the marks above it.
+		if (small || !Octal || (marks & (marks - 1)) == 0) {
 			const size_t k = first_marked(marks);
 			store_word(c.d, load_word(c.s));
 			const Unit u = escape_unit(c.s[k]);
@@ -394,8 +429,8 @@ template <bool Octal> inline void encode_words(Cursor &c)
 		// without a look at either end is counted once: each takes W source
 		// bytes and at most 4 * W of room, and one word's worth of each must
 		// be left behind it.
-		const size_t by_source = c.n / W - 1;
-		const size_t by_room = c.room / (4 * W) - 1;
+		const size_t by_source = whole_words(c.n) - 1;
+		const size_t by_room = whole_words(c.room >> 2) - 1;
 		size_t words = by_source < by_room ? by_source : by_room;
 		const byte *const s0 = c.s;
 		byte *const d0 = c.d;
@@ -421,7 +456,7 @@ template <bool Octal> inline void encode_words(Cursor &c)
 // Near either end nothing may be written past what the call leaves in dst:
 // one unit at a time, and only when all of it fits.  Stops when the source is
 // used up or the next unit does not fit.
-inline void encode_tail(Cursor &c, const byte *first, bool octal)
+STRNVISX_INLINE void encode_tail(Cursor &c, const byte *first, bool octal)
 {
 	// The last bytes, fewer than a word: when the word that ends with them is
 	// plain and was encoded in this call, its bytes before s went out as
@@ -465,36 +500,48 @@ inline void encode_tail(Cursor &c, const byte *first, bool octal)
 	}
 }
 
-// Everything but the short path.
-OUT_OF_LINE Cursor encode_long(Cursor c, bool octal)
+// The common exit: the terminator and the result, with n source bytes left
+// and room bytes of dst not written before d.
+STRNVISX_INLINE int out(byte *d, size_t room, size_t n)
 {
-	const byte *const first = c.s; // the first byte encoded
+	if (room != 0) {
+		*d = 0;
+		return n == 0 ? 0 : -1;
+	}
+	// The units filled dst exactly: room started above 0, so at least one byte
+	// was written, and the terminator takes the place of the last of them.
+	d[-1] = 0;
+	return -1;
+}
+
+// Everything but the short path, to the exit.  The state comes as scalars,
+// which stay in registers, not as a struct, which would go through memory.
+OUT_OF_LINE NO_PROTECTOR int encode_long(const byte *s, size_t n, byte *d, size_t room, bool octal)
+{
+	Cursor c{s, n, d, room};
 	if (c.n >= W && c.room >= 8 * W) {
 		if (octal)
 			encode_words<true>(c);
 		else
 			encode_words<false>(c);
 	}
-	encode_tail(c, first, octal);
-	return c;
+	encode_tail(c, s, octal);
+	return out(c.d, c.room, c.n);
 }
 
 } // namespace
 
-extern "C" int strnvisx(char *dst, size_t dlen, const char *src, size_t slen, int flags)
+extern "C" NO_PROTECTOR int strnvisx(char *dst, size_t dlen, const char *src, size_t slen, int flags)
 {
 	if (dlen == 0)
 		return -1;
 
 	// Everything below works on unsigned bytes, whatever the signedness of
 	// plain char.
-	byte *const d = reinterpret_cast<byte *>(dst);
-	Cursor c{reinterpret_cast<const byte *>(src), slen, d, dlen};
+	Cursor c{reinterpret_cast<const byte *>(src), slen, reinterpret_cast<byte *>(dst), dlen};
 	if ((flags & STRNVISX_TRIM) != 0)
 		trim(c.s, c.n);
-	if (c.n == 0)
-		goto out;
-	{
+	if (c.n != 0) {
 		// When the text cannot fit, and its first room - 1 bytes are copies,
 		// those are all it holds: the next unit either fills dst exactly, and
 		// the terminator takes its place, or does not fit at all.
@@ -502,16 +549,7 @@ extern "C" int strnvisx(char *dst, size_t dlen, const char *src, size_t slen, in
 		const bool octal = (flags & STRNVISX_OCTAL) != 0;
 		if (copies > 8 * W ||
 		    !(octal ? copy_short<true>(c, copies) : copy_short<false>(c, copies)))
-			c = encode_long(c, octal);
+			return encode_long(c.s, c.n, c.d, c.room, octal);
 	}
-
-out:
-	if (c.room != 0) {
-		*c.d = 0;
-		return c.n == 0 ? 0 : -1;
-	}
-	// The units filled dst exactly: room started above 0, so at least one byte
-	// was written, and the terminator takes the place of the last of them.
-	c.d[-1] = 0;
-	return -1;
+	return out(c.d, c.room, c.n);
 }

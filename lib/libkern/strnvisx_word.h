@@ -14,35 +14,52 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "strnvisx_target.h"
+
+// Every helper is forced in line, at every optimisation level: a helper left
+// out of line would be a call, and a reference to a caller's local would put
+// that local in memory, for a stack protector to guard.
+#define STRNVISX_INLINE inline __attribute__((always_inline))
+
 namespace strnvisx_word {
 
 using byte = unsigned char;
 using word = size_t;
 constexpr size_t W = sizeof(word);
+constexpr unsigned word_shift = W == 8 ? 3 : 2; // W is 1 << word_shift
 
 constexpr word ones = ~word{0} / 0xff; // 0x01 in every byte
 constexpr word highs = ones << 7;      // 0x80 in every byte: the marks
 constexpr byte backslash = 0x5c;
 
-constexpr word repeat_byte(byte b) { return ones * b; }
+static STRNVISX_INLINE constexpr word repeat_byte(byte b) { return ones * b; }
 
 // Callers load a word only when all of its bytes lie in the buffer, so the
-// load never touches a byte outside it, not even one in the same page.
-// __builtin_memcpy of a constant size is a single unaligned access.
-static inline word load_word(const byte *p)
-{
+// load never touches a byte outside it, not even one in the same page.  A
+// member of a packed struct may lie at any address, and may_alias lets it
+// read bytes of any type: the compiler emits one unaligned access where the
+// machine has it, and puts the word together from bytes where not, in line
+// either way (a memcpy of the word could become a call).
+struct __attribute__((packed, may_alias)) unaligned_word {
 	word w;
-	__builtin_memcpy(&w, p, W);
-	return w;
-}
+};
 
-static inline void store_word(byte *p, word w) { __builtin_memcpy(p, &w, W); }
+static STRNVISX_INLINE word load_word(const byte *p) { return reinterpret_cast<const unaligned_word *>(p)->w; }
+
+static STRNVISX_INLINE void store_word(byte *p, word w) { reinterpret_cast<unaligned_word *>(p)->w = w; }
 
 // The same load with the first byte in the lowest bits on either byte order,
 // so that the lowest mark is the first marked byte in memory order.  On a
-// big-endian target this is a byte-reversed load.
-static inline word load_word_first_low(const byte *p)
+// big-endian target this is a byte-reversed load, or, where reversing a word
+// is not in line, a word put together from its bytes.
+static STRNVISX_INLINE word load_word_first_low(const byte *p)
 {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ && !defined(STRNVISX_HAS_BSWAP)
+	word w = 0;
+	for (size_t i = 0; i < W; ++i)
+		w |= static_cast<word>(p[i]) << (8 * i);
+	return w;
+#else
 	word w = load_word(p);
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
 	if constexpr (W == 8)
@@ -51,12 +68,13 @@ static inline word load_word_first_low(const byte *p)
 		w = static_cast<word>(__builtin_bswap32(static_cast<uint32_t>(w)));
 #endif
 	return w;
+#endif
 }
 
 // Marks the bytes of w that are not zero, exactly: adding 0x7f to the low
 // seven bits of a byte carries into its top bit unless they are all zero, and
 // never carries out of the byte.
-static inline word nonzero_marks(word w) { return (w | ((w & ~highs) + ~highs)) & highs; }
+static STRNVISX_INLINE word nonzero_marks(word w) { return (w | ((w & ~highs) + ~highs)) & highs; }
 
 // Marks that are nonzero exactly when some byte of w needs more than a copy:
 // a backslash always, and under octal any byte below 0x20 or above 0x7f.
@@ -68,7 +86,7 @@ static inline word nonzero_marks(word w) { return (w | ((w & ~highs) + ~highs)) 
 // borrows may mark bytes above it too, so only the lowest mark is sure to be
 // such a byte.  Without octal, ~bs keeps bytes from 0x80 up, which are
 // copied, from being marked by their own top bit.
-template <bool Octal> static inline word escape_marks(word w)
+template <bool Octal> static STRNVISX_INLINE word escape_marks(word w)
 {
 	const word bs = w ^ repeat_byte(backslash);
 	if constexpr (Octal)
@@ -81,48 +99,43 @@ template <bool Octal> static inline word escape_marks(word w)
 // bytes, ORed before the one mask, may also be set by bytes from 0x80 up,
 // so a nonzero answer means only "maybe".  A zero answer is exact: no
 // backslash in any of the words.
-static inline word maybe_backslash(word w) { return (w ^ repeat_byte(backslash)) - ones; }
+static STRNVISX_INLINE word maybe_backslash(word w) { return (w ^ repeat_byte(backslash)) - ones; }
 
 // Marks exactly the bytes of w from 0x20 to 0x7f, which octal copies: adding
 // 0x60 to the low seven bits of a byte carries into its top bit exactly when
 // they are 0x20 or more, and never out of the byte; ~w drops the bytes from
 // 0x80 up.
-static inline word printable_marks(word w) { return ((w & ~highs) + repeat_byte(0x60)) & ~w & highs; }
+static STRNVISX_INLINE word printable_marks(word w) { return ((w & ~highs) + repeat_byte(0x60)) & ~w & highs; }
 
 // Marks exactly the bytes of w that are not pad bytes (NUL, space, 0xff).
 // A byte is pad when clearing its space bit leaves zero, or when it has all
 // bits set; each test is per byte, with no carry between bytes.
-static inline word not_pad_marks(word w)
+static STRNVISX_INLINE word not_pad_marks(word w)
 {
 	return nonzero_marks(w & ~repeat_byte(0x20)) & nonzero_marks(~w);
 }
 
 // A cheap first test for trailing and leading pad, which mostly comes as NUL
 // or spaces: true exactly when every byte of w is NUL or a space.
-static inline bool nul_or_space_only(word w) { return (w & ~repeat_byte(0x20)) == 0; }
+static STRNVISX_INLINE bool nul_or_space_only(word w) { return (w & ~repeat_byte(0x20)) == 0; }
 
 // The position, in bytes from the lowest, of the lowest and of the highest
-// mark of a nonzero mark word.  Where the target counts zeros in one
-// instruction, that is used; elsewhere (RISC-V without Zbb, for one) the
-// builtin would be a call into the compiler's runtime, so a short
+// mark of a nonzero mark word.  Where the target counts zeros in line, that
+// is used; elsewhere (RISC-V without Zbb, Thumb-1, IBM Z before the z9-109)
+// the builtin would be a call into the compiler's runtime, so a short
 // general-register form stands in: the lowest mark isolated and multiplied by
 // a word whose byte i holds W - 1 - i leaves its position in the top byte;
 // the marks smeared down to every lower byte and summed by a multiply count
 // the bytes up to the highest.
-#if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__arm__) || \
-	defined(__powerpc__) || defined(__s390__) || defined(__mips__) ||                   \
-	(defined(__riscv) && defined(__riscv_zbb))
-#define STRNVISX_WORD_HAS_CTZ 1
-#endif
 
-static inline size_t first_marked_generic(word marks)
+static STRNVISX_INLINE size_t first_marked_generic(word marks)
 {
 	constexpr word positions = W == 8 ? static_cast<word>(0x0001020304050607ull) : word{0x00010203u};
 	const word lowest = marks & (0 - marks);
 	return static_cast<size_t>(((lowest >> 7) * positions) >> (8 * (W - 1)));
 }
 
-static inline size_t last_marked_generic(word marks)
+static STRNVISX_INLINE size_t last_marked_generic(word marks)
 {
 	word below = marks;
 	below |= below >> 8;
@@ -132,25 +145,25 @@ static inline size_t last_marked_generic(word marks)
 	return static_cast<size_t>((((below >> 7) * ones) >> (8 * (W - 1))) - 1);
 }
 
-static inline size_t first_marked(word marks)
+static STRNVISX_INLINE size_t first_marked(word marks)
 {
-#ifdef STRNVISX_WORD_HAS_CTZ
+#ifdef STRNVISX_HAS_CTZ
 	if constexpr (W == sizeof(unsigned long long))
-		return static_cast<size_t>(__builtin_ctzll(marks)) / 8;
+		return static_cast<size_t>(__builtin_ctzll(marks)) >> 3;
 	else
-		return static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(marks))) / 8;
+		return static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(marks))) >> 3;
 #else
 	return first_marked_generic(marks);
 #endif
 }
 
-static inline size_t last_marked(word marks)
+static STRNVISX_INLINE size_t last_marked(word marks)
 {
-#ifdef STRNVISX_WORD_HAS_CTZ
+#ifdef STRNVISX_HAS_CTZ
 	if constexpr (W == sizeof(unsigned long long))
-		return W - 1 - static_cast<size_t>(__builtin_clzll(marks)) / 8;
+		return W - 1 - (static_cast<size_t>(__builtin_clzll(marks)) >> 3);
 	else
-		return W - 1 - static_cast<size_t>(__builtin_clz(static_cast<unsigned>(marks))) / 8;
+		return W - 1 - (static_cast<size_t>(__builtin_clz(static_cast<unsigned>(marks))) >> 3);
 #else
 	return last_marked_generic(marks);
 #endif
