@@ -231,7 +231,7 @@ STRNVISX_INLINE Unit octal_unit(byte b)
 
 // Four bytes at d, the lowest first, in one store where a word can be
 // reversed in line.
-STRNVISX_INLINE void store_unit(byte *d, uint32_t bytes)
+STRNVISX_INLINE void store_unit(byte *d, uint32_t bytes) // NOLINT(readability-non-const-parameter)
 {
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ && !defined(STRNVISX_HAS_BSWAP)
 	for (size_t i = 0; i < 4; ++i)
@@ -533,7 +533,9 @@ STRNVISX_INLINE int out(byte *d, size_t room, size_t n)
 
 // Everything but the short path, to the exit.  The state comes as scalars,
 // which stay in registers, not as a struct, which would go through memory.
-OUT_OF_LINE NO_PROTECTOR int encode_long(const byte *s, size_t n, byte *d, size_t room, bool octal)
+// (d is written through the stores above, which clang-tidy does not see.)
+OUT_OF_LINE NO_PROTECTOR int encode_long(const byte *s, size_t n, byte *d, size_t room, // NOLINT(readability-non-const-parameter)
+					 bool octal)
 {
 	Cursor c{s, n, d, room};
 	if (c.n >= W && c.room >= 8 * W)
@@ -544,7 +546,8 @@ OUT_OF_LINE NO_PROTECTOR int encode_long(const byte *s, size_t n, byte *d, size_
 
 } // namespace
 
-extern "C" NO_PROTECTOR int strnvisx(char *dst, size_t dlen, const char *src, size_t slen, int flags)
+extern "C" NO_PROTECTOR int strnvisx(char *dst, size_t dlen, const char *src, size_t slen, // NOLINT(readability-non-const-parameter)
+				     int flags)
 {
 	if (dlen == 0)
 		return -1;
