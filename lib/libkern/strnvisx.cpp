@@ -74,8 +74,10 @@ STRNVISX_INLINE word marks_to_escape(word w, bool octal) { return octal ? escape
 STRNVISX_INLINE bool word_needs_escape(word w, bool octal) { return marks_to_escape(w, octal) != 0; }
 
 // f(args..., octal) with octal a constant in each of two calls, or once with
-// it as it comes where the build asks for size.
-#ifdef STRNVISX_SMALL
+// it as it comes where the build asks for size, or is not optimised: there
+// the constant would not be propagated, and two copies would only be twice
+// the code.
+#if defined(STRNVISX_SMALL) || !defined(__OPTIMIZE__)
 #define FOR_EACH_SET(octal, f, ...) f(__VA_ARGS__, octal)
 #else
 #define FOR_EACH_SET(octal, f, ...) ((octal) ? f(__VA_ARGS__, true) : f(__VA_ARGS__, false))
@@ -455,7 +457,8 @@ ROLLED
 		do {
 			byte *const from = d;
 			const word w = load_word_first_low(s);
-			if (!word_needs_escape(w, false))
+			// No backslash in it.
+			if (escape_marks<false>(w) == 0)
 				d = put_octal_units(d, s, w);
 			else
 				d = put_word_units(d, s);
@@ -518,13 +521,19 @@ ROLLED
 }
 
 // The common exit: the terminator and the result, with n source bytes left
-// and room bytes of dst not written before d.
+// and room bytes of dst not written before d.  With room left the
+// terminator goes at d, as on every way out of the short path, which writes
+// at most room - 1 bytes.
+STRNVISX_INLINE int terminate_in_room(byte *d, size_t n)
+{
+	*d = 0;
+	return n == 0 ? 0 : -1;
+}
+
 STRNVISX_INLINE int out(byte *d, size_t room, size_t n)
 {
-	if (room != 0) {
-		*d = 0;
-		return n == 0 ? 0 : -1;
-	}
+	if (room != 0)
+		return terminate_in_room(d, n);
 	// The units filled dst exactly: room started above 0, so at least one byte
 	// was written, and the terminator takes the place of the last of them.
 	d[-1] = 0;
@@ -566,5 +575,5 @@ extern "C" NO_PROTECTOR int strnvisx(char *dst, size_t dlen, const char *src, si
 		if (copies > 8 * W || !copy_short(c, copies, octal))
 			return encode_long(c.s, c.n, c.d, c.room, octal);
 	}
-	return out(c.d, c.room, c.n);
+	return terminate_in_room(c.d, c.n);
 }
