@@ -67,10 +67,12 @@ echo "linux: the module, built with kbuild around the routine"
 build_module "$out/module" SOURCES="$sources"
 echo "linux: the counter-check's module, around a routine that writes past dst"
 build_module "$out/overrun" SOURCES="$sources $here/overrun.cpp" ROUTINE_SYMBOL=strnvisx_sound
+echo "linux: the kit's example module"
+build_module "$out/example" MODULE=strnvisx_example SOURCES="$root/examples/kernel/linux/example.c"
 
-# An initramfs: busybox, the module, the modules it depends on (each before
-# the modules that need it), and an init that loads them, with the
-# module's parameters given on the kernel's command line (lmtest.NAME=V),
+# make_initramfs NAME MODULE...: busybox, the modules, those they depend on
+# (each before the modules that need it), and an init that loads them, with
+# lmtest's parameters given on the kernel's command line (lmtest.NAME=V),
 # and powers the machine off.
 add_module() {
 	for dep in $(modinfo -F depends "$1" | tr ',' ' '); do
@@ -87,7 +89,10 @@ make_initramfs() {
 	mkdir -p "$tree/bin" "$tree/proc" "$tree/dev"
 	cp /bin/busybox "$tree/bin/"
 	: >"$tree/load"
-	add_module "$2" "$tree"
+	shift
+	for m in "$@"; do
+		add_module "$m" "$tree"
+	done
 	cat >"$tree/init" <<'EOF'
 #!/bin/busybox sh
 /bin/busybox mount -t proc proc /proc
@@ -105,7 +110,7 @@ EOF
 	chmod +x "$tree/init"
 	(cd "$tree" && find . | cpio -o -H newc --quiet | gzip -1) >"$tree.cpio.gz"
 }
-make_initramfs module "$out/module/lmtest.ko"
+make_initramfs module "$out/example/strnvisx_example.ko" "$out/module/lmtest.ko"
 make_initramfs overrun "$out/overrun/lmtest.ko"
 
 # boot NAME [kernel parameters...]: boots with the named initramfs, the
@@ -150,6 +155,10 @@ boot() {
 		done
 		wait $qemu
 		status=$?
+		if [ -z "${kvm_hangs:-}" ] && ! grep -q '^lmtest-init: up' "$log"; then
+			echo "linux: under KVM qemu left (status $status) before the kernel reached its init: falling back to TCG"
+			kvm_hangs=yes
+		fi
 	fi
 	if ! kvm_works; then
 		accel=tcg
@@ -199,8 +208,11 @@ judge() {
 
 boot module
 echo "linux: booted under $accel, $(guest_times "$log") (kernel's clock); $took in all"
-grep -E '\] (lmtest|linux): ' "$log" | sed 's/^\[[^]]*\] /  /'
+grep -E '\] (lmtest|linux|strnvisx_example): ' "$log" | sed 's/^\[[^]]*\] /  /'
 why=$(judge "$log")
+if [ -z "$why" ] && ! grep -qF '] strnvisx_example: "\033[1mbold" (cut short)' "$log"; then
+	why="the example module's line is missing or not the one it must print"
+fi
 if [ -n "$why" ]; then
 	tail -n 60 "$log"
 	echo "linux: FAILED: $why (console: $log)"

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0
-/* The smallest use of the routine in a module: at load, one line of bytes
- * rendered as text, octal escapes and pad trimmed, into a buffer too small
- * for all of it. */
+/* The smallest use of the routine in a module: at load, a field of bytes
+ * rendered as text, with octal escapes and the pad at both ends trimmed,
+ * into a buffer too small for all of it.  It prints
+ *   strnvisx_example: "\033[1mbold" (cut short)
+ * as the doubled backslash that would follow does not fit whole. */
 #include <linux/kernel.h>
 #include <linux/module.h>
 
@@ -10,7 +12,7 @@
 static int __init strnvisx_example_init(void)
 {
 	static const char field[] = "  \x1b[1mbold\\\x00\xff  ";
-	char text[16];
+	char text[12];
 	int cut = strnvisx(text, sizeof(text), field, sizeof(field) - 1,
 			   STRNVISX_OCTAL | STRNVISX_TRIM);
 
