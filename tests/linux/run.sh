@@ -54,7 +54,7 @@ build_module() {
 	dir=$1
 	shift
 	# A make of its own: none of the calling make's variables or jobs.
-	if ! MAKEFLAGS= MFLAGS= make -C "$root/examples/kernel/linux" --no-print-directory KVER="$kver" OUT="$dir" \
+	if ! MAKEFLAGS='' MFLAGS='' make -C "$root/examples/kernel/linux" --no-print-directory KVER="$kver" OUT="$dir" \
 		MODULE=lmtest INCLUDES="$here $root/tests/support" "$@" >"$dir.log" 2>&1; then
 		tail -n 40 "$dir.log"
 		echo "linux: FAILED to build the module in $dir (log: $dir.log)"
@@ -132,6 +132,7 @@ run_qemu() {
 		-append "console=ttyS0 panic=-1 oops=panic preempt=full $params" \
 		</dev/null >"$log" 2>&1
 }
+init_line='Run /init as init process'
 boot() {
 	name=$1
 	shift
@@ -143,7 +144,7 @@ boot() {
 		(run_qemu "$log" kvm "$out/initramfs-$name.cpio.gz") &
 		qemu=$!
 		waited=0
-		while kill -0 $qemu 2>/dev/null && ! grep -q '^lmtest-init: up' "$log"; do
+		while kill -0 $qemu 2>/dev/null && ! grep -q "$init_line" "$log"; do
 			if [ $waited -ge "$kvm_boot" ]; then
 				echo "linux: under KVM the kernel did not reach its init in $kvm_boot s: falling back to TCG"
 				kill $qemu
@@ -155,7 +156,7 @@ boot() {
 		done
 		wait $qemu
 		status=$?
-		if [ -z "${kvm_hangs:-}" ] && ! grep -q '^lmtest-init: up' "$log"; then
+		if [ -z "${kvm_hangs:-}" ] && ! grep -q "$init_line" "$log"; then
 			echo "linux: under KVM qemu left (status $status) before the kernel reached its init: falling back to TCG"
 			kvm_hangs=yes
 		fi
@@ -187,6 +188,8 @@ closing='linux: [0-9]+ passed, [0-9]+ failed, on [0-9]+ cpus, [0-9]+ softirq cal
 judge() {
 	console=$1
 	line=$(grep -Eo "$closing\$" "$console" | tail -n 1)
+	# The line's five numbers, as $1 to $5.
+	# shellcheck disable=SC2046
 	set -- $(echo "$line" | sed 's/[^0-9]\{1,\}/ /g')
 	if grep -Eq 'Oops|BUG:|WARNING:|Kernel panic|general protection fault|cut here' "$console"; then
 		grep -Em 1 'Oops|BUG:|WARNING:|Kernel panic|general protection fault|cut here' "$console" |
@@ -225,6 +228,12 @@ why=$(judge "$log")
 if [ -z "$why" ]; then
 	tail -n 20 "$log"
 	echo "linux: counter-check PASSED, but it must fail: the test would not see a write past dst"
+	exit 1
+fi
+# And for that reason: a sentinel after dst, or the guard page after it.
+if ! grep -Eq '\] lmtest: FAILED .*: written past dst|BUG: unable to handle page fault' "$log"; then
+	tail -n 20 "$log"
+	echo "linux: counter-check failed, but not as it must: $why (console: $log)"
 	exit 1
 fi
 echo "linux: counter-check (one byte written past dst in a rare case): failed, as it must: $why"
