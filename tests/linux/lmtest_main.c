@@ -169,7 +169,7 @@ static int concurrent_phase(unsigned long *passed, unsigned long *failed, int *n
 			    unsigned long *soft, unsigned long *hard)
 {
 	struct lmtest_cpu *cpus;
-	int n = 0, i, cpu, err = 0;
+	int n = 0, started, i, cpu, err = 0;
 
 	cpus = kcalloc(num_online_cpus(), sizeof(*cpus), GFP_KERNEL);
 	if (!cpus)
@@ -196,21 +196,20 @@ static int concurrent_phase(unsigned long *passed, unsigned long *failed, int *n
 		free_cpus(cpus, n + 1);
 		return err;
 	}
-	for (i = 0; i < n; i++) {
-		struct task_struct *t = kthread_create_on_cpu(thread_calls_on_cpu, &cpus[i],
-							      cpus[i].cpu, "lmtest/%u");
+	for (started = 0; started < n; started++) {
+		struct task_struct *t = kthread_create_on_cpu(thread_calls_on_cpu, &cpus[started],
+							      cpus[started].cpu, "lmtest/%u");
 		if (IS_ERR(t)) {
 			/* The threads already started still signal their end. */
 			err = PTR_ERR(t);
-			n = i;
 			break;
 		}
 		wake_up_process(t);
 	}
-	for (i = 0; i < n; i++)
+	for (i = 0; i < started; i++)
 		wait_for_completion(&cpus[i].done);
 
-	for (i = 0; i < n; i++) {
+	for (i = 0; i < started; i++) {
 		struct lmtest_cpu *p = &cpus[i];
 
 		if (p->wrong_context) {
@@ -223,7 +222,7 @@ static int concurrent_phase(unsigned long *passed, unsigned long *failed, int *n
 		*soft += made(&p->softirq);
 		*hard += made(&p->hardirq);
 	}
-	*ncpus = n;
+	*ncpus = started;
 	phase_line("kthreads, softirqs and hardirqs", *passed + *failed, *failed);
 	free_cpus(cpus, n);
 	return err;
