@@ -71,8 +71,10 @@ bool check(lmtest_context &c, const Call &call, const unsigned char *expect, siz
 	for (unsigned char *p = dst - LMTEST_MARGIN; p != end; ++p)
 		*p = sentinel;
 
+	c.in_call = 1;
 	const int got = strnvisx(reinterpret_cast<char *>(dst), call.dlen,
 				 reinterpret_cast<const char *>(call.src), call.slen, call.flags);
+	c.in_call = 0;
 
 	if (got != result) {
 		failed(c, call, "wrong result", 0, static_cast<unsigned>(got),

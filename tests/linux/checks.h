@@ -33,6 +33,9 @@ struct lmtest_context {
 	unsigned char *want;	/* LMTEST_LONGEST_TEXT + 1 bytes */
 	unsigned long long random_state;
 	unsigned long passed, failed;
+	/* Set while the routine runs, for an interrupt handler to see that it
+	 * interrupted a call. */
+	volatile int in_call;
 };
 
 /* One failed call, for the C side to print. */

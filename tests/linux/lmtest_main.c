@@ -51,6 +51,13 @@ struct lmtest_cpu {
 	struct completion done;
 	int cpu;
 	bool wrong_context;
+	unsigned long interrupted;	/* hardirq calls made inside the thread's */
+};
+
+/* What the closing line says. */
+struct totals {
+	unsigned long passed, failed, soft, hard, interrupted;
+	int cpus;
 };
 
 void lmtest_report(const struct lmtest_context *c, const struct lmtest_failure *f)
@@ -124,6 +131,8 @@ static enum hrtimer_restart hardirq_calls(struct hrtimer *t)
 	/* Else the count below would claim calls the handler never made there. */
 	if (!in_hardirq())
 		p->wrong_context = true;
+	if (p->thread.in_call)
+		p->interrupted++;
 	lmtest_run_random(&p->hardirq, "hardirq", 1);
 	tasklet_schedule(&p->tasklet);
 	hrtimer_forward_now(t, ns_to_ktime(timer_us * NSEC_PER_USEC));
@@ -165,8 +174,7 @@ static void free_cpus(struct lmtest_cpu *cpus, int n)
 }
 
 /* A kthread on each online CPU, all started before any is waited for. */
-static int concurrent_phase(unsigned long *passed, unsigned long *failed, int *ncpus,
-			    unsigned long *soft, unsigned long *hard)
+static int concurrent_phase(struct totals *t)
 {
 	struct lmtest_cpu *cpus;
 	int n = 0, started, i, cpu, err = 0;
@@ -217,13 +225,16 @@ static int concurrent_phase(unsigned long *passed, unsigned long *failed, int *n
 			       p->cpu);
 			p->thread.failed++;
 		}
-		*passed += p->thread.passed + p->softirq.passed + p->hardirq.passed;
-		*failed += p->thread.failed + p->softirq.failed + p->hardirq.failed;
-		*soft += made(&p->softirq);
-		*hard += made(&p->hardirq);
+		t->passed += p->thread.passed + p->softirq.passed + p->hardirq.passed;
+		t->failed += p->thread.failed + p->softirq.failed + p->hardirq.failed;
+		t->soft += made(&p->softirq);
+		t->hard += made(&p->hardirq);
+		t->interrupted += p->interrupted;
 	}
-	*ncpus = started;
-	phase_line("kthreads, softirqs and hardirqs", *passed + *failed, *failed);
+	t->cpus = started;
+	phase_line("kthreads, softirqs and hardirqs", t->passed + t->failed, t->failed);
+	pr_info("%lu of the hardirq calls interrupted a call on their CPU's kthread\n",
+		t->interrupted);
 	free_cpus(cpus, n);
 	return err;
 }
@@ -231,8 +242,9 @@ static int concurrent_phase(unsigned long *passed, unsigned long *failed, int *n
 static int __init lmtest_init(void)
 {
 	struct lmtest_context c;
-	unsigned long passed = 0, failed = 0, soft = 0, hard = 0, before;
-	int ncpus = 0, err;
+	struct totals t = {};
+	unsigned long before;
+	int err;
 
 	err = init_context(&c, "loading thread", 0x6c696e75782d3030ULL);
 	if (err)
@@ -244,19 +256,24 @@ static int __init lmtest_init(void)
 	phase_line("random calls", calls, c.failed - before);
 	free_context(&c);
 
-	err = concurrent_phase(&passed, &failed, &ncpus, &soft, &hard);
-	passed += c.passed;
-	failed += c.failed;
-	if (soft == 0 || hard == 0) {
-		pr_err("FAILED: no call from %s context\n", soft == 0 ? "softirq" : "hardirq");
-		failed++;
+	err = concurrent_phase(&t);
+	t.passed += c.passed;
+	t.failed += c.failed;
+	if (t.soft == 0 || t.hard == 0) {
+		pr_err("FAILED: no call from %s context\n", t.soft == 0 ? "softirq" : "hardirq");
+		t.failed++;
+	}
+	if (t.interrupted == 0) {
+		/* Then nothing showed that the routine survives being interrupted. */
+		pr_err("FAILED: no hardirq call interrupted a call of the routine\n");
+		t.failed++;
 	}
 	if (err) {
 		pr_err("FAILED: the concurrent calls could not start (%d)\n", err);
-		failed++;
+		t.failed++;
 	}
 	printk(KERN_NOTICE "linux: %lu passed, %lu failed, on %d cpus, %lu softirq calls, %lu hardirq calls\n",
-	       passed, failed, ncpus, soft, hard);
+	       t.passed, t.failed, t.cpus, t.soft, t.hard);
 	return 0;
 }
 
