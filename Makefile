@@ -6,6 +6,8 @@
 #                  and in the test kernels
 #   make check-metal  boot the test kernels under qemu-system (x86-64, aarch64,
 #                  riscv64)
+#   make check-linux  boot Debian's kernel under qemu-system-x86_64 with a
+#                  module around the routine, built by kbuild (tests/linux)
 #   make demo      build the library, its tool and manual pages in build-demo/
 #                  (a compiler and CMake are all it needs), and show the tool
 #   make fuzz      run the fuzzer for FUZZ_TIME seconds on every core
@@ -69,7 +71,7 @@ passed = @echo "== $(1): passed$$(sed -n 's/^.*keeps every promise (\([^)]*\)).*
 	check-clang check-clang-native check-matrix \
 	check-asan-gcc check-asan-clang check-signedness check-signed-char \
 	check-unsigned-char check-valgrind check-metal check-metal-x86-64 \
-	check-metal-aarch64 check-metal-riscv64 fuzz coverage lint bench bench-cold bench-ppc clean
+	check-metal-aarch64 check-metal-riscv64 check-linux fuzz coverage lint bench bench-cold bench-ppc clean
 
 all: build
 
@@ -91,14 +93,14 @@ demo:
 # equal share of them, and each suite's output together, when it ends.
 SUITES := check-native $(CROSS:%=check-%) check-clang-native $(CROSS:%=check-clang-%) \
 	check-matrix check-asan-gcc check-asan-clang check-signed-char check-unsigned-char \
-	check-valgrind check-metal-x86-64 check-metal-aarch64 check-metal-riscv64
+	check-valgrind check-metal-x86-64 check-metal-aarch64 check-metal-riscv64 check-linux
 SHARE  := $(shell n=$(words $(SUITES)); j=$(JOBS); [ $$j -gt $$n ] && echo $$((j / n)) || echo 1)
 check:
 	@$(MAKE) --no-print-directory -j $(JOBS) --output-sync=target JOBS=$(SHARE) check-all
 
 # The longest single suite, valgrind's, comes early, when it can.
 check-all: check-native check-valgrind check-sanitizers check-matrix check-cross \
-	check-clang check-signedness check-metal
+	check-clang check-signedness check-metal check-linux
 
 check-native: build
 	@echo "== test suite: x86-64 (native) =="
@@ -253,6 +255,16 @@ else
 	$(call metal-cross-kernel,riscv64,FPU trap,trap: illegal instruction .*during metal_probe)
 endif
 
+# Debian's kernel booted with the routine in a module (tests/linux/run.sh):
+# the cases table, every byte and random calls on the loading thread, on a
+# kthread on each CPU and from softirq and hardirq context; then the module
+# around a routine that writes past dst, which must fail.  Without the
+# packages it names them and skips; under CI it fails instead.
+LINUX_BUILD := build-linux
+check-linux:
+	@echo "== Linux boot test: Debian's kernel under qemu-system-x86_64 =="
+	sh tests/linux/run.sh $(LINUX_BUILD)
+
 # Every object instrumented, the routine's included; the clang build also
 # holds the libFuzzer target.
 define configure-asan-clang
@@ -346,4 +358,5 @@ ifeq ($(missing.powerpc-linux-gnu),)
 endif
 
 clean:
-	rm -rf $(BUILD) $(DEMO_BUILD) $(CROSS:%=build-%) $(CROSS:%=build-clang-%) $(CLANG_BUILD) $(MATRIX) $(ASAN_GCC) $(ASAN_CLANG) $(SIGNED) $(UNSIGNED) $(COVERAGE) $(LINT)
+	rm -rf $(BUILD) $(DEMO_BUILD) $(CROSS:%=build-%) $(CROSS:%=build-clang-%) $(CLANG_BUILD) $(MATRIX) $(ASAN_GCC) \
+		$(ASAN_CLANG) $(SIGNED) $(UNSIGNED) $(COVERAGE) $(LINT) $(LINUX_BUILD)
