@@ -65,6 +65,8 @@ expect 0 'keeps every promise' --arch x86_64-linux-gnu "$routine"
 expect 1 'refers to __x86_return_thunk' --arch x86_64 "$tmp/thunk.o"
 expect 0 'keeps every promise' --arch x86_64 --provides __x86_return_thunk "$tmp/thunk.o"
 expect 1 'refers to memcpy' --arch x86_64 --provides __x86_return_thunk "$tmp/call.o"
+expect 0 'no symbol needed but __x86_return_thunk' --arch x86_64 --variant linux "$tmp/thunk.o"
+expect 2 "x86_64 has no variant 'bsd'" --arch x86_64 --variant bsd "$tmp/thunk.o"
 # Two objects, one bad: each is reported, and the status is 1.
 expect 1 'call\.o: refers to memcpy' --arch x86_64 "$routine" "$tmp/call.o"
 

@@ -52,7 +52,8 @@ if [ "${1:-}" = --one ]; then
 		echo "$t $cname $row $level${prot:+ +ssp} FAIL compile" >"$out/res/$id"
 		exit 0
 	fi
-	if "$top/tools/check-object" --arch "$t" ${budget:+--budget "$budget"} "$out/obj/$id.o" >>"$out/log/$id" 2>&1; then
+	if "$top/tools/check-object" --arch "$t" ${variant:+--variant "$variant"} ${budget:+--budget "$budget"} \
+		"$out/obj/$id.o" >>"$out/log/$id" 2>&1; then
 		status=ok
 	else
 		status=FAIL
