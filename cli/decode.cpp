@@ -4,22 +4,9 @@
 
 namespace vorn_cli {
 
-namespace {
-
-// A byte of the input in a message: itself if it is plainly visible.
-std::string described(unsigned char c)
-{
-	if (c > 0x20 && c < 0x7f)
-		return std::string("'") + static_cast<char>(c) + "'";
-	static const char digits[] = "0123456789abcdef";
-	return std::string("byte 0x") + digits[c >> 4] + digits[c & 15];
-}
-
-} // namespace
-
 Decoder::Decoder(Output &out, Notes &notes) : out_(out), notes_(notes) {}
 
-void Decoder::begin_source(const std::string &name, int)
+void Decoder::begin_source(const std::string &name, int, uint64_t)
 {
 	name_ = name;
 	line_ = 1;

@@ -11,14 +11,14 @@
 
 #include "notes.h"
 #include "output.h"
-#include "render.h"
+#include "sink.h"
 
 namespace vorn_cli {
 
 class Decoder : public Sink {
 public:
 	Decoder(Output &out, Notes &notes);
-	void begin_source(const std::string &name, int reread_fd) override;
+	void begin_source(const std::string &name, int reread_fd, uint64_t start) override;
 	// False at a backslash that begins no escape.
 	bool feed(const unsigned char *p, size_t n) override;
 	void end_source() override;

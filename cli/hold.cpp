@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "encoding.h"
+#include "notes.h"
 #include "output.h"
 
 namespace vorn_cli {
@@ -46,10 +47,11 @@ PadHold::~PadHold()
 		close(spill_fd_);
 }
 
-void PadHold::set_source(int reread_fd)
+void PadHold::set_source(int reread_fd, uint64_t start)
 {
 	clear();
 	reread_fd_ = reread_fd;
+	start_ = start;
 }
 
 bool PadHold::fail(const std::string &what, int err)
@@ -82,7 +84,7 @@ bool PadHold::add(const unsigned char *p, size_t n, uint64_t at)
 		if (!runs_.empty() && runs_.back().byte == b) {
 			runs_.back().count += j - i;
 		} else {
-			if (runs_.size() == most_runs) {
+			if (runs_.size() >= most_runs_) {
 				if (reread_fd_ >= 0) {
 					runs_.clear();
 					in_source_ = true;
@@ -188,15 +190,18 @@ bool PadHold::drain_spilled(const Emit &emit)
 	return true;
 }
 
-// The held pad is where the source has it: read it again.  A file that has
-// changed since can no longer give the text of what was read.
+// The held pad is where the source has it: read it again, at offsets in the
+// file, which are the source's shifted by where reading began.  A file that
+// has changed since can no longer give the text of what was read: the text
+// then ends with the pad that is still there, and the message names the
+// byte where it ends, which is where the change is.
 bool PadHold::drain_source(const Emit &emit)
 {
 	unsigned char *buf = piece();
 	uint64_t at = first_;
 	for (uint64_t left = held_; left > 0;) {
 		const size_t want = left < block_size ? static_cast<size_t>(left) : block_size;
-		const ssize_t r = pread(reread_fd_, buf, want, static_cast<off_t>(at));
+		const ssize_t r = pread(reread_fd_, buf, want, static_cast<off_t>(start_ + at));
 		if (r < 0 && errno == EINTR)
 			continue;
 		if (r < 0)
@@ -205,15 +210,22 @@ bool PadHold::drain_source(const Emit &emit)
 		size_t pad = 0;
 		while (pad < n && is_pad(buf[pad]))
 			pad++;
+		if (pad != 0)
+			emit(buf, pad);
 		if (n == 0 || pad < n)
-			return fail("the file changed while it was read: the pad bytes from byte " +
-					    std::to_string(first_) + " on are gone",
-				    0);
-		emit(buf, n);
+			return changed(at + pad, n == 0 ? std::string() : described(buf[pad]));
 		at += n;
 		left -= n;
 	}
 	return true;
+}
+
+bool PadHold::changed(uint64_t at, const std::string &now)
+{
+	return fail("the file changed while it was read: byte " + std::to_string(at) + " was pad and " +
+			    (now.empty() ? "the file now ends before it" : "is now " + now) +
+			    "; the text written ends before that byte",
+		    0);
 }
 
 bool PadHold::drain(const Emit &emit)

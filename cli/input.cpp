@@ -53,6 +53,7 @@ bool Input::open(const Source &s)
 	close();
 	source_ = &s;
 	offset_ = 0;
+	start_ = 0;
 	regular_ = false;
 	if (s.kind == Source::in_memory)
 		return true;
@@ -64,9 +65,14 @@ bool Input::open(const Source &s)
 			return false;
 		own_ = true;
 	}
-	// A regular file that can seek can give back its bytes at an offset.
+	// A regular file that can seek can give back its bytes at an offset,
+	// counted from where reading begins.
 	struct stat st;
-	regular_ = fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && lseek(fd_, 0, SEEK_CUR) != -1;
+	if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
+		return true;
+	const off_t at = lseek(fd_, 0, SEEK_CUR);
+	regular_ = at >= 0;
+	start_ = regular_ ? static_cast<uint64_t>(at) : 0;
 	return true;
 }
 

@@ -50,6 +50,9 @@ public:
 	// The descriptor if the source can be read again at any offset (a
 	// regular file), or -1.
 	int reread_fd() const { return regular_ ? fd_ : -1; }
+	// The file offset where reading began: standard input may come with
+	// some of its file already read by others.
+	uint64_t start() const { return start_; }
 	// Bytes read so far.
 	uint64_t offset() const { return offset_; }
 	void close();
@@ -60,6 +63,7 @@ private:
 	bool regular_ = false;
 	bool own_ = false; // fd_ is ours to close
 	uint64_t offset_ = 0;
+	uint64_t start_ = 0;
 };
 
 } // namespace vorn_cli

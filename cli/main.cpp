@@ -18,7 +18,7 @@
 #include "input.h"
 #include "notes.h"
 #include "output.h"
-#include "render.h"
+#include "records.h"
 #include "vorn.h"
 
 using namespace vorn_cli;
@@ -313,7 +313,7 @@ int main(int argc, char **argv)
 		const std::string name = shown(src.name);
 		if (!in.open(src))
 			stop("cannot open " + name + ": " + strerror(errno));
-		sink->begin_source(src.name, in.reread_fd());
+		sink->begin_source(src.name, in.reread_fd(), in.start());
 		for (;;) {
 			// Output as input arrives: what is rendered goes out
 			// before the tool waits for more.

@@ -45,6 +45,14 @@ std::string shown(const std::string &s)
 	return text.data();
 }
 
+std::string described(unsigned char c)
+{
+	if (c > 0x20 && c < 0x7f)
+		return std::string("'") + static_cast<char>(c) + "'";
+	static const char digits[] = "0123456789abcdef";
+	return std::string("byte 0x") + digits[c >> 4] + digits[c & 15];
+}
+
 std::string bytes(uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
 Notes::Notes(Output &out, bool quiet, bool flush_first) : out_(out), quiet_(quiet), flush_first_(flush_first) {}

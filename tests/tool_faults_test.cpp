@@ -180,6 +180,50 @@ TEST(ToolFaults, AlternatingPadFromAFileIsReadAgain)
 	EXPECT_NE(ran.err.find("needs " + std::to_string(need) + " bytes"), std::string::npos) << ran.err;
 }
 
+// Standard input may be a file that others have read part of: held pad is
+// read again where the file has it, past what they read, and not at the same
+// offset counted from the file's start.  A long skip over pad of another
+// pattern gave the wrong bytes with status 0, a short one a false "the file
+// changed".
+TEST(ToolFaults, StandardInputFromAnOffsetIsReadAgainWhereItLies)
+{
+	Scratch s;
+	const std::string pad_pairs = [] {
+		std::string p;
+		for (int k = 0; k < 150000; k++)
+			p += std::string(" \0", 2);
+		return p;
+	}();
+	const struct {
+		const char *what;
+		std::string skipped, rest;
+	} cases[] = {
+		{"a long skip over other pad", [] {
+			 std::string p;
+			 for (int k = 0; k < 500000; k++)
+				 p += std::string("\xff\0", 2);
+			 return p;
+		 }(),
+		 "X" + pad_pairs + "Y\n"},
+		{"a short skip over text", std::string(1000, 'j'), "X" + pad_pairs + pad_pairs + "Y"},
+		{"a skip that ends inside pad", "X" + pad_pairs.substr(0, 1001),
+		 "Z" + pad_pairs + "Y" + alternating_pad(MiB, 4) + "W" + alternating_pad(MiB, 5)},
+	};
+	for (const auto &c : cases) {
+		const std::string path = s.write("in", c.skipped + c.rest);
+		for (int flags : {STRNVISX_TRIM, STRNVISX_TRIM | STRNVISX_OCTAL}) {
+			Invocation r;
+			r.args = flag_args(flags);
+			r.in_file = path;
+			r.in_offset = static_cast<off_t>(c.skipped.size());
+			r.env = {"TMPDIR=" + s.path("missing")}; // read again, never spilled
+			Ran ran = tool(r);
+			EXPECT_EQ(ran.status, 0) << c.what << ": " << ran.err;
+			EXPECT_TRUE(ran.out == rendered(c.rest, flags) + "\n") << c.what << ", flags " << flags;
+		}
+	}
+}
+
 // From a pipe it goes to a temporary file in TMPDIR, and when that fails the
 // run says so and ends with what came before.
 TEST(ToolFaults, AlternatingPadFromAPipeSpills)

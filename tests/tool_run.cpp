@@ -123,6 +123,8 @@ Ran tool(const Invocation &run)
 		for (int i = 0; i < 3; i++)
 			if (fd[i] < 0 || dup2(fd[i], i) < 0)
 				_exit(127);
+		if (run.in_offset != 0 && lseek(0, run.in_offset, SEEK_SET) != run.in_offset)
+			_exit(127);
 		if (run.err_to_out)
 			dup2(1, 2);
 		for (int i = 0; i < 3; i++)

@@ -37,6 +37,7 @@ struct Invocation {
 	std::vector<std::string> args;
 	std::string in;      // standard input's bytes, from a file
 	std::string in_file; // or standard input is this file
+	off_t in_offset = 0; // read from here on, as if others had read the rest
 	// Writes standard input through a pipe instead, and returns.
 	std::function<void(int fd)> pipe_in;
 	bool close_in = false, close_out = false, close_err = false;

@@ -1,0 +1,98 @@
+// Held pad read again from a file (cli/hold.h): at offsets shifted by where
+// reading began, and with a file that changes between the two reads, which
+// must say where the text ends and where the change is.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "hold.h"
+#include "tool_run.h"
+
+using namespace vorn_test;
+
+namespace {
+
+// Few runs in memory, so that a short stretch is already read again.
+constexpr size_t runs = 4;
+
+// Pad of alternating kinds: a run of one byte each.
+std::string alternating(size_t n)
+{
+	std::string s;
+	for (size_t k = 0; k < n; k++)
+		s += "\0 \xff"[k % 3];
+	return s;
+}
+
+struct Drained {
+	bool ok;
+	std::string bytes, error;
+};
+
+// Holds `pad`, which lies at offset `at` of a source whose byte 0 is at
+// file offset `start`, changes the file with `change`, and drains.
+Drained hold_and_drain(const std::string &file, uint64_t start, uint64_t at, const std::string &pad,
+		       const std::function<void(int)> &change)
+{
+	const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
+	EXPECT_GE(fd, 0);
+	vorn_cli::PadHold hold(runs);
+	hold.set_source(fd, start);
+	// In two pieces, as two reads would hand them over.
+	const size_t half = pad.size() / 2;
+	EXPECT_TRUE(hold.add(reinterpret_cast<const unsigned char *>(pad.data()), half, at));
+	EXPECT_TRUE(hold.add(reinterpret_cast<const unsigned char *>(pad.data()) + half, pad.size() - half,
+			     at + half));
+	change(fd);
+	Drained d{true, {}, {}};
+	d.ok = hold.drain([&](const unsigned char *p, size_t n) { d.bytes.append(reinterpret_cast<const char *>(p), n); });
+	d.error = hold.error();
+	close(fd);
+	return d;
+}
+
+TEST(ToolHold, ReadAgainFromWhereReadingBegan)
+{
+	Scratch s;
+	const std::string skipped(1000, 'j'), pad = alternating(300000);
+	const std::string file = s.write("in", skipped + "X" + pad + "Y");
+	const Drained d = hold_and_drain(file, skipped.size(), 1, pad, [](int) {});
+	EXPECT_TRUE(d.ok) << d.error;
+	EXPECT_TRUE(d.bytes == pad);
+}
+
+// The pad is overwritten, or cut off, past the first block: the text ends
+// with the pad still there, and the message names the byte where it ends,
+// the changed one, counted as the source's offsets are.
+TEST(ToolHold, AFileChangedUnderTheTool)
+{
+	Scratch s;
+	const uint64_t start = 100, at = 7;
+	const std::string pad = alternating(1000000);
+	const std::string file = s.write("in", std::string(start + at, 'j') + pad + "Y");
+	const uint64_t changed = 400003; // in the pad, in its fourth block
+	const struct {
+		const char *what;
+		std::function<void(int)> change;
+		std::string says;
+	} cases[] = {
+		{"overwritten", [&](int fd) { ASSERT_EQ(pwrite(fd, "A", 1, static_cast<off_t>(start + changed)), 1); },
+		 " was pad and is now 'A'"},
+		{"cut off", [&](int fd) { ASSERT_EQ(ftruncate(fd, static_cast<off_t>(start + changed)), 0); },
+		 " was pad and the file now ends before it"},
+	};
+	for (const auto &c : cases) {
+		s.write("in", std::string(start + at, 'j') + pad + "Y");
+		const Drained d = hold_and_drain(file, start, at, pad, c.change);
+		EXPECT_FALSE(d.ok) << c.what;
+		EXPECT_TRUE(d.bytes == pad.substr(0, changed - at)) << c.what << ": " << d.bytes.size() << " bytes";
+		EXPECT_EQ(d.error, "the file changed while it was read: byte " + std::to_string(changed) + c.says +
+					   "; the text written ends before that byte")
+			<< c.what;
+	}
+}
+
+} // namespace
