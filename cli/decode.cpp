@@ -6,7 +6,7 @@ namespace vorn_cli {
 
 Decoder::Decoder(Output &out, Notes &notes) : out_(out), notes_(notes) {}
 
-void Decoder::begin_source(const std::string &name, int, uint64_t)
+void Decoder::begin_source(const std::string &name, int /*reread_fd*/, uint64_t /*start*/)
 {
 	name_ = name;
 	line_ = 1;

@@ -9,14 +9,17 @@ uint64_t encoded_length(const unsigned char *p, size_t n, int flags)
 {
 	const bool octal = (flags & STRNVISX_OCTAL) != 0;
 	constexpr size_t run = 240; // a multiple of any vector's width, below 256
-	uint64_t backslashes = 0, escapes = 0;
+	uint64_t backslashes = 0;
+	uint64_t escapes = 0;
 	for (size_t i = 0; i < n;) {
 		const size_t m = n - i < run ? n - i : run;
-		unsigned char bs = 0, es = 0;
+		unsigned char bs = 0;
+		unsigned char es = 0;
+		// cppcheck-suppress knownConditionTrueFalse ; it takes m for 0, which it never is here
 		for (size_t k = 0; k < m; k++) {
 			const unsigned char b = p[i + k];
-			bs = static_cast<unsigned char>(bs + (b == '\\'));
-			es = static_cast<unsigned char>(es + escapes_octal(b));
+			bs = static_cast<unsigned char>(bs + (b == '\\' ? 1 : 0));
+			es = static_cast<unsigned char>(es + (escapes_octal(b) ? 1 : 0));
 		}
 		backslashes += bs;
 		escapes += es;

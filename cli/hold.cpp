@@ -17,7 +17,7 @@ namespace {
 std::string temporary_directory()
 {
 	const char *dir = getenv("TMPDIR");
-	return dir && *dir ? dir : "/tmp";
+	return dir != nullptr && *dir != '\0' ? dir : "/tmp";
 }
 
 bool write_all(int fd, const unsigned char *p, size_t n)
@@ -56,7 +56,7 @@ void PadHold::set_source(int reread_fd, uint64_t start)
 
 bool PadHold::fail(const std::string &what, int err)
 {
-	error_ = err ? what + ": " + strerror(err) : what;
+	error_ = err != 0 ? what + ": " + strerror(err) : what;
 	return false;
 }
 
@@ -107,7 +107,7 @@ bool PadHold::spill()
 	if (spill_fd_ < 0) {
 		spill_dir_ = temporary_directory();
 		std::string path = spill_dir_ + "/strnvisx-pad-XXXXXX";
-		spill_fd_ = mkostemp(&path[0], O_CLOEXEC);
+		spill_fd_ = mkostemp(path.data(), O_CLOEXEC);
 		if (spill_fd_ < 0)
 			return fail("cannot hold back pad bytes in a temporary file in " + spill_dir_, errno);
 		unlink(path.c_str());
@@ -133,7 +133,7 @@ bool PadHold::spill()
 		do {
 			unsigned char c = count & 0x7f;
 			count >>= 7;
-			buf[used++] = count ? static_cast<unsigned char>(c | 0x80) : c;
+			buf[used++] = count != 0 ? static_cast<unsigned char>(c | 0x80) : c;
 		} while (count != 0);
 	}
 	if (!write_out())
@@ -181,7 +181,7 @@ bool PadHold::drain_spilled(const Emit &emit)
 			}
 			count |= uint64_t{c & 0x7fu} << shift;
 			shift += 7;
-			if (!(c & 0x80)) {
+			if ((c & 0x80) == 0) {
 				emit_run(byte, count, emit);
 				have_byte = false;
 			}

@@ -26,10 +26,11 @@ bool reserve_standard_descriptors()
 
 bool same_file_or_terminal(int a, int b)
 {
-	struct stat sa, sb;
+	struct stat sa {};
+	struct stat sb {};
 	if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0)
 		return false;
-	return (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) || (isatty(a) && isatty(b));
+	return (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) || (isatty(a) != 0 && isatty(b) != 0);
 }
 
 int check_readable(const char *path)

@@ -38,9 +38,49 @@ void check_sources(const Options &o, bool stdin_closed)
 			err = check_readable(s.name.c_str());
 		if (err == EISDIR || err == EBADF)
 			fail("cannot read %s: %s", shown(s.name).c_str(), strerror(err));
-		if (err)
+		if (err != 0)
 			fail("cannot open %s: %s", shown(s.name).c_str(), strerror(err));
 	}
+}
+
+// An error once output has begun: what was complete is written first.
+[[noreturn]] void stop(Output &out, const std::string &why)
+{
+	if (!out.flush())
+		say("cannot write the output: %s", strerror(out.error()));
+	fail("%s", why.c_str());
+}
+
+// One source, from its first read to its end or the error that ends the
+// run.  False if the output has failed, so that no more is read.
+bool render_source(const Source &src, Input &in, Sink &sink, Output &out, Block &block)
+{
+	const std::string name = shown(src.name);
+	if (!in.open(src))
+		stop(out, "cannot open " + name + ": " + strerror(errno));
+	sink.begin_source(src.name, in.reread_fd(), in.start());
+	while (!out.failed()) {
+		// Output as input arrives: what is rendered goes out before the
+		// tool waits for more.
+		if (out.pending() && in.would_wait())
+			out.flush();
+		const uint64_t at = in.offset();
+		const ssize_t n = in.read(block.data(), block.size());
+		if (n == 0)
+			break;
+		if (n < 0) {
+			const int err = errno;
+			sink.end_source();
+			stop(out, "cannot read " + name + " at byte " + std::to_string(at) + ": " + strerror(err));
+		}
+		if (!sink.feed(block.data(), static_cast<size_t>(n))) {
+			sink.end_source();
+			stop(out, name + ": " + sink.error());
+		}
+	}
+	sink.end_source();
+	in.close();
+	return !out.failed();
 }
 
 } // namespace
@@ -50,8 +90,8 @@ int main(int argc, char **argv)
 	const bool stdin_closed = reserve_standard_descriptors();
 	// Past a limit on file size a write fails, and says so, rather than
 	// killing the tool.
-	signal(SIGXFSZ, SIG_IGN);
-	Options o = parse_options(argc, argv);
+	(void)signal(SIGXFSZ, SIG_IGN);
+	const Options o = parse_options(argc, argv);
 	check_sources(o, stdin_closed);
 
 	Output out(STDOUT_FILENO);
@@ -63,49 +103,15 @@ int main(int argc, char **argv)
 		sink = std::make_unique<Records>(out, notes, o.flags, o.size, o.framing);
 	Block block(block_size);
 	Input in;
-
-	// An error once output has begun: what was complete is written first.
-	auto stop = [&](const std::string &why) {
-		if (!out.flush())
-			say("cannot write the output: %s", strerror(out.error()));
-		fail("%s", why.c_str());
-	};
-	for (const Source &src : o.sources) {
-		const std::string name = shown(src.name);
-		if (!in.open(src))
-			stop("cannot open " + name + ": " + strerror(errno));
-		sink->begin_source(src.name, in.reread_fd(), in.start());
-		for (;;) {
-			// Output as input arrives: what is rendered goes out
-			// before the tool waits for more.
-			if (out.pending() && in.would_wait())
-				out.flush();
-			const uint64_t at = in.offset();
-			const ssize_t n = in.read(block.data(), block.size());
-			if (n < 0) {
-				const int err = errno;
-				sink->end_source();
-				stop("cannot read " + name + " at byte " + std::to_string(at) + ": " + strerror(err));
-			}
-			if (n == 0)
-				break;
-			if (!sink->feed(block.data(), static_cast<size_t>(n))) {
-				sink->end_source();
-				stop(name + ": " + sink->error());
-			}
-			if (out.failed())
-				break;
-		}
-		sink->end_source();
-		in.close();
-		if (out.failed())
-			break;
-	}
+	// Once the output has failed, nothing more is read.
+	bool writing = true;
+	for (size_t i = 0; writing && i < o.sources.size(); i++)
+		writing = render_source(o.sources[i], in, *sink, out, block);
 	if (!out.flush())
 		fail("cannot write the output: %s", strerror(out.error()));
 	notes.summary();
 	// A note that could not be written is a failure too.
-	if (fflush(stderr) != 0 || ferror(stderr))
+	if (fflush(stderr) != 0 || ferror(stderr) != 0)
 		return 2;
 	return notes.status();
 }

@@ -6,7 +6,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "notes.h"
 #include "vorn.h"
@@ -75,7 +77,7 @@ std::string short_options()
 {
 	std::string s = "-:";
 	for (const Def &d : defs)
-		if (d.letter) {
+		if (d.letter != 0) {
 			s += d.letter;
 			if (d.has_arg == required_argument)
 				s += ':';
@@ -86,8 +88,9 @@ std::string short_options()
 std::vector<option> long_options()
 {
 	std::vector<option> v;
-	for (const Def &d : defs)
-		v.push_back({d.name, d.has_arg, nullptr, long_base + d.id});
+	v.reserve(defs.size() + 1);
+	std::transform(defs.begin(), defs.end(), std::back_inserter(v),
+		       [](const Def &d) { return option{d.name, d.has_arg, nullptr, long_base + d.id}; });
 	v.push_back({nullptr, 0, nullptr, 0});
 	return v;
 }
@@ -98,13 +101,14 @@ std::vector<option> long_options()
 std::string long_typed(const char *word)
 {
 	const char *eq = strchr(word, '=');
-	return eq ? std::string(word, static_cast<size_t>(eq - word)) : std::string(word);
+	return eq != nullptr ? std::string(word, static_cast<size_t>(eq - word)) : std::string(word);
 }
 
 // Why getopt_long refused the long option `word`, which it does not say.
 [[noreturn]] void bad_long_option(const char *word)
 {
-	const std::string typed = long_typed(word), name = typed.substr(2);
+	const std::string typed = long_typed(word);
+	const std::string name = typed.substr(2);
 	const Def *found = nullptr;
 	for (const Def &d : defs) {
 		if (name == d.name) {
@@ -113,12 +117,12 @@ std::string long_typed(const char *word)
 		}
 		if (strncmp(d.name, name.c_str(), name.size()) != 0)
 			continue;
-		if (found)
+		if (found != nullptr)
 			usage_error("option '" + shown(typed) + "' is ambiguous: --" + found->name + " or --" + d.name +
 				    "?");
 		found = &d;
 	}
-	if (!found)
+	if (found == nullptr)
 		usage_error("unknown option '" + shown(typed) + "'");
 	if (found->has_arg == required_argument)
 		usage_error("option '" + shown(typed) + "' needs an argument");
@@ -140,10 +144,8 @@ Id id_of(int code)
 {
 	if (code >= long_base)
 		return static_cast<Id>(code - long_base);
-	for (const Def &d : defs)
-		if (d.letter == code)
-			return d.id;
-	return ids; // not reached: getopt_long returns only the letters it was given
+	const auto *d = std::find_if(defs.begin(), defs.end(), [code](const Def &e) { return e.letter == code; });
+	return d != defs.end() ? d->id : ids; // getopt_long returns only the letters it was given
 }
 
 // The option as typed: a letter, or the word of a long one, which is the
@@ -153,7 +155,7 @@ std::string typed_option(int code, char **argv)
 	if (code < long_base)
 		return std::string("-") + static_cast<char>(code);
 	const char *word = argv[optind - 1];
-	if (optarg && optarg == word)
+	if (optarg != nullptr && optarg == word)
 		word = argv[optind - 2];
 	return long_typed(word);
 }
@@ -166,7 +168,7 @@ uint64_t parse_count(const std::string &option, const char *what, const char *s,
 		fail("%snot a decimal number", bad.c_str());
 	uint64_t v = 0;
 	bool over = false;
-	for (const char *c = s; *c; c++) {
+	for (const char *c = s; *c != '\0'; c++) {
 		if (*c < '0' || *c > '9')
 			fail("%snot a decimal number", bad.c_str());
 		auto digit = static_cast<uint64_t>(*c - '0');
@@ -199,8 +201,8 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 std::vector<unsigned char> parse_hex(const std::string &name, const char *s)
 {
 	const std::string where = name + " '" + shown(s) + "': ";
-	std::vector<unsigned char> bytes;
-	for (const char *c = s; *c;) {
+	std::vector<unsigned char> out;
+	for (const char *c = s; *c != '\0';) {
 		if (is_blank(*c)) {
 			c++;
 			continue;
@@ -212,17 +214,17 @@ std::vector<unsigned char> parse_hex(const std::string &name, const char *s)
 				fail("%sbad hex digit '%s' at offset %zu: only hex digits and blanks may appear",
 				     where.c_str(), shown(std::string(1, *d)).c_str(), static_cast<size_t>(d - s));
 		}
-		bytes.push_back(static_cast<unsigned char>(hex_digit(c[0]) << 4 | hex_digit(c[1])));
+		out.push_back(static_cast<unsigned char>(hex_digit(c[0]) << 4 | hex_digit(c[1])));
 		c += 2;
 	}
-	return bytes;
+	return out;
 }
 
 // Standard output's text must be whole, or the run a failure.
 [[noreturn]] void print_and_exit(const std::string &text)
 {
-	fputs(text.c_str(), stdout);
-	if (fflush(stdout) != 0 || ferror(stdout))
+	(void)fputs(text.c_str(), stdout); // a failure shows when it is flushed
+	if (fflush(stdout) != 0 || ferror(stdout) != 0)
 		fail("cannot write the output: %s", strerror(errno));
 	exit(0);
 }

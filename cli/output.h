@@ -7,7 +7,7 @@
 namespace vorn_cli {
 
 // Source bytes are read, and records rendered, at most this many at a time.
-constexpr size_t block_size = 128 * 1024;
+constexpr size_t block_size = size_t{128} * 1024;
 
 // Page-aligned memory for the input and output blocks: the kernel copies to
 // and from misaligned buffers several times slower.

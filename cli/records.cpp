@@ -56,7 +56,7 @@ void Records::close_record()
 	const Outcome r = render_.end();
 	open_ = false;
 	if (r.cut)
-		notes_.cut(name_, framing_.lines ? "line" : framing_.width ? "record" : nullptr, number_, size_,
+		notes_.cut(name_, framing_.lines ? "line" : framing_.width != 0 ? "record" : nullptr, number_, size_,
 			   r.need);
 }
 
@@ -65,7 +65,8 @@ bool Records::feed(const unsigned char *p, size_t n)
 	while (n > 0) {
 		if (!open_)
 			open_record();
-		size_t take = n, newline = 0;
+		size_t take = n;
+		size_t newline = 0;
 		bool last = false;
 		if (framing_.lines) {
 			if (const void *nl = memchr(p, '\n', n)) {
@@ -73,7 +74,7 @@ bool Records::feed(const unsigned char *p, size_t n)
 				newline = 1;
 				last = true;
 			}
-		} else if (framing_.width) {
+		} else if (framing_.width != 0) {
 			if (left_ <= n) {
 				take = static_cast<size_t>(left_);
 				last = true;
@@ -93,7 +94,7 @@ bool Records::feed(const unsigned char *p, size_t n)
 
 void Records::end_source()
 {
-	if (!open_ && number_ == 0 && !framing_.width && !framing_.lines)
+	if (!open_ && number_ == 0 && framing_.width == 0 && !framing_.lines)
 		open_record();
 	if (open_)
 		close_record();

@@ -46,7 +46,7 @@ void Renderer::begin()
 // Renders p[0..n) as the next part of the text, with the room that is left.
 void Renderer::emit(const unsigned char *p, size_t n, int flags)
 {
-	Range r = (flags & STRNVISX_TRIM) ? trimmed(p, n) : Range{p, n};
+	Range r = (flags & STRNVISX_TRIM) != 0 ? trimmed(p, n) : Range{p, n};
 	uint64_t len = encoded_length(r.p, r.n, flags);
 	need_ += len;
 	if (cut_)
@@ -71,7 +71,7 @@ void Renderer::emit(const unsigned char *p, size_t n, int flags)
 bool Renderer::feed(const unsigned char *p, size_t n, uint64_t at)
 {
 	const int flags = flags_ & ~STRNVISX_TRIM;
-	if (!(flags_ & STRNVISX_TRIM)) {
+	if ((flags_ & STRNVISX_TRIM) == 0) {
 		emit(p, n, flags);
 		return true;
 	}

@@ -1,0 +1,23 @@
+#!/bin/sh
+# The last line of make check: what ran and passed, what was skipped, and
+# what failed, read from the run's log, in which every suite ends with
+# "== NAME: passed ==", a skipped one says "Skipping the NAME ...", a test
+# kernel ends with "run.sh: metal ARCH passed", and make names each target
+# that failed with "*** [...: TARGET]".
+# Usage: check_verdict.sh LOG STATUS
+set -u
+log=$1 status=$2
+join() { awk 'NF && !seen[$0]++' | paste -sd ';' - | sed 's/;/; /g'; }
+list() { sed -n "$1" "$log" | join; }
+ran=$(list 's/^== \(.*\): passed\(;.*\)\{0,1\} ==$/\1/p')
+kernels=$(list 's/^run\.sh: metal \([^ ]*\) passed .*/\1/p' | sed 's/;/,/g')
+proofs=$(grep -Eq 'word_proofs +\.+ +Passed' "$log" && echo "word proofs")
+skipped=$(list 's/^Skipping the \(.*\) \(suite\|test kernel\)\.$/\1/p')
+failed=$(sed -n 's/.*\*\*\* \[[^]]*: \([^]]*\)\].*/\1/p' "$log" | grep -v '^check-all$' | join)
+what="$ran${kernels:+; test kernels $kernels}${proofs:+; $proofs}"
+if [ "$status" -eq 0 ] && [ -z "$failed" ]; then
+	echo "make check: PASSED: ${what:-nothing}${skipped:+ -- skipped: $skipped}"
+	exit 0
+fi
+echo "make check: FAILED: ${failed:-make exited with status $status}${what:+ -- passed: $what}${skipped:+ -- skipped: $skipped}"
+exit 1
