@@ -309,6 +309,16 @@ TEST(ToolFaults, ReadErrorKeepsWhatCameBefore)
 	EXPECT_TRUE(r.out == rendered(good, STRNVISX_OCTAL) + "\n\n") << r.out.size() << " bytes";
 	EXPECT_NE(r.err.find("cannot read /proc/self/mem at byte 0: Input/output error"), std::string::npos)
 		<< r.err;
+
+	// And when the text before it, still buffered, cannot be written
+	// either, both are said.
+	Invocation full;
+	full.args = {after, "/proc/self/mem"};
+	full.out_file = "/dev/full";
+	Ran ran = tool(full);
+	EXPECT_EQ(ran.status, 2);
+	EXPECT_NE(ran.err.find("cannot write the output: No space left on device\n"), std::string::npos) << ran.err;
+	EXPECT_NE(ran.err.find("cannot read /proc/self/mem at byte 0"), std::string::npos) << ran.err;
 }
 
 // Files are opened one at a time, so there may be more of them than
@@ -423,6 +433,16 @@ TEST(ToolFaults, NotesFollowTheirText)
 	EXPECT_EQ(ran.status, 1);
 	const std::string note = ": text cut short to fit 2 bytes; the whole text needs 3 bytes with its terminator\n";
 	EXPECT_EQ(ran.out, "a\nstrnvisx: standard input: record 1" + note + "c\nstrnvisx: standard input: record 2" + note);
+
+	// The summary too comes after all the text.
+	r.in = std::string(24, 'a');
+	ran = tool(r);
+	EXPECT_EQ(ran.status, 1);
+	const std::string summary = "strnvisx: 12 texts were cut short, the first 10 noted above; the largest needs 3 bytes "
+				    "with its terminator\n";
+	ASSERT_GE(ran.out.size(), summary.size());
+	EXPECT_EQ(ran.out.substr(ran.out.size() - summary.size()), summary);
+	EXPECT_EQ(ran.out.substr(ran.out.size() - summary.size() - 2, 2), "a\n");
 }
 
 } // namespace

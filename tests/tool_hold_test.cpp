@@ -9,7 +9,11 @@
 #include <string>
 
 #include "hold.h"
+#include "notes.h"
+#include "output.h"
+#include "records.h"
 #include "tool_run.h"
+#include "vorn.h"
 
 using namespace vorn_test;
 
@@ -93,6 +97,36 @@ TEST(ToolHold, AFileChangedUnderTheTool)
 					   "; the text written ends before that byte")
 			<< c.what;
 	}
+}
+
+// Through a record: the byte after the held pad finds the change, the record
+// ends with the pad still there, and the error says where.
+TEST(ToolHold, AChangedFileEndsItsRecord)
+{
+	Scratch s;
+	const uint64_t start = 10, changed = 500001;
+	const std::string pad = alternating(1000000), head = "X" + pad;
+	const std::string file = s.write("in", std::string(start, 'j') + head + "Y");
+	const int in = open(file.c_str(), O_RDWR | O_CLOEXEC);
+	const int out_fd = open(s.path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+	ASSERT_GE(in, 0);
+	ASSERT_GE(out_fd, 0);
+	{
+		vorn_cli::Output out(out_fd);
+		vorn_cli::Notes notes(out, true, false);
+		vorn_cli::Records records(out, notes, STRNVISX_TRIM, UINT64_MAX, vorn_cli::Framing{}, runs);
+		records.begin_source("in", in, start);
+		EXPECT_TRUE(records.feed(reinterpret_cast<const unsigned char *>(head.data()), head.size()));
+		ASSERT_EQ(pwrite(in, "\x01", 1, static_cast<off_t>(start + changed)), 1);
+		EXPECT_FALSE(records.feed(reinterpret_cast<const unsigned char *>("Y"), 1));
+		EXPECT_EQ(records.error(), "the file changed while it was read: byte " + std::to_string(changed) +
+						   " was pad and is now byte 0x01; the text written ends before that byte");
+		records.end_source();
+		EXPECT_TRUE(out.flush());
+	}
+	close(in);
+	close(out_fd);
+	EXPECT_TRUE(slurp(s.path("out")) == head.substr(0, changed) + "\n");
 }
 
 } // namespace

@@ -118,7 +118,7 @@ Ran tool(const Invocation &run)
 	if (pid == 0) {
 		int fd[3] = {run.pipe_in ? pipe_fds[0]
 					 : open((run.in_file.empty() ? in : run.in_file).c_str(), O_RDONLY),
-			     open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+			     open((run.out_file.empty() ? out : run.out_file).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
 			     open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
 		for (int i = 0; i < 3; i++)
 			if (fd[i] < 0 || dup2(fd[i], i) < 0)

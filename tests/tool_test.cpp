@@ -59,6 +59,7 @@ TEST(Tool, Options)
 		{"-w on empty input", {"-w", "4"}, "", "", 0, ""},
 		{"empty input", {}, "", "\n", 0, ""},
 		{"-", {"-o", "-"}, "\x01", "\\001\n", 0, ""},
+		{"a device", {"/dev/null"}, "", "\n", 0, ""},
 		{"-- ends the options", {"--", "-"}, "-o", "-o\n", 0, ""},
 		{"-s exact fit", {"-o", "-s", "18"}, sample, sample_octal + "\n", 0, ""},
 		{"-s cuts the last byte", {"-o", "-s", "17"}, sample,
