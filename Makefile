@@ -107,7 +107,7 @@ check:
 	@mkdir -p $(BUILD)
 	@{ $(MAKE) --no-print-directory -k -j $(JOBS) --output-sync=target JOBS=$(SHARE) check-all; \
 		echo $$? >$(CHECK_LOG).status; } 2>&1 | tee $(CHECK_LOG)
-	@sh tools/check_verdict.sh $(CHECK_LOG) "$$(cat $(CHECK_LOG).status)"
+	@sh tools/check_verdict.sh $(CHECK_LOG) "$$(cat $(CHECK_LOG).status)" $$(($(MAKELEVEL) + 1))
 
 # The longest single suite, valgrind's, comes early, when it can.
 check-all: check-native check-valgrind check-sanitizers check-cross check-signedness \

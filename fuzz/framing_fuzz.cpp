@@ -132,8 +132,9 @@ std::vector<std::pair<size_t, size_t>> records(const Bytes &src, const vorn_cli:
 			at = end + 1;
 		}
 	} else if (f.width) {
-		for (size_t at = 0; at < src.size(); at += f.width)
-			r.push_back({at, std::min<size_t>(f.width, src.size() - at)});
+		const auto width = static_cast<size_t>(f.width); // at most 128 * 61
+		for (size_t at = 0; at < src.size(); at += width)
+			r.push_back({at, std::min(width, src.size() - at)});
 	} else {
 		r.push_back({0, src.size()});
 	}
