@@ -1,8 +1,10 @@
 #include "output.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vorn_cli {
@@ -17,7 +19,15 @@ Block::Block(size_t n) : p_(static_cast<unsigned char *>(aligned_alloc(4096, (n 
 
 Block::~Block() { free(p_); }
 
-Output::Output(int fd) : fd_(fd), buf_(2 * most) {}
+Output::Output(int fd) : fd_(fd), buf_(2 * most)
+{
+	// A pipe holds 64 KiB unless asked for more: at that size the reader
+	// and the tool take turns 16 times for each write of the buffer.  A
+	// pipe that cannot grow (the user's limit) stays as it is.
+	struct stat st {};
+	if (fstat(fd_, &st) == 0 && S_ISFIFO(st.st_mode))
+		(void)fcntl(fd_, F_SETPIPE_SZ, static_cast<int>(pipe_size));
+}
 
 char *Output::reserve(size_t n)
 {

@@ -33,6 +33,8 @@ public:
 	// source bytes, each an escape, and its terminator, with room to spare
 	// for an offset before it.
 	static constexpr size_t most = 4 * block_size + 64;
+	// The capacity asked of a pipe that the output goes to.
+	static constexpr size_t pipe_size = size_t{1} << 20;
 
 	explicit Output(int fd);
 	// At least n writable bytes (n <= most), flushing first if need be.
