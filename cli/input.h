@@ -6,8 +6,7 @@
 #include <stdint.h>
 #include <sys/types.h>
 
-#include <string>
-#include <vector>
+#include "source.h"
 
 namespace vorn_cli {
 
@@ -24,13 +23,6 @@ bool same_file_or_terminal(int a, int b);
 // 0 if path can be opened for reading (a FIFO or a device is not opened to
 // see: only its permissions are), or why not; a directory gives EISDIR.
 int check_readable(const char *path);
-
-// What to read: a file, standard input, or bytes from the command line.
-struct Source {
-	enum Kind { file, standard_input, in_memory } kind;
-	std::string name;                // for messages
-	std::vector<unsigned char> data; // in_memory: the bytes
-};
 
 // One source being read.
 class Input {

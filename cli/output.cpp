@@ -9,16 +9,6 @@
 
 namespace vorn_cli {
 
-Block::Block(size_t n) : p_(static_cast<unsigned char *>(aligned_alloc(4096, (n + 4095) / 4096 * 4096))), n_(n)
-{
-	if (p_ == nullptr) {
-		(void)fputs("strnvisx: out of memory\n", stderr);
-		exit(2);
-	}
-}
-
-Block::~Block() { free(p_); }
-
 Output::Output(int fd) : fd_(fd), buf_(2 * most)
 {
 	// A pipe holds 64 KiB unless asked for more: at that size the reader

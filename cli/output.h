@@ -1,29 +1,15 @@
-// The tool's memory for bytes: page-aligned blocks, and the buffered output.
+// The buffered output, and the size of the blocks the tool reads.
 #ifndef VORN_CLI_OUTPUT_H
 #define VORN_CLI_OUTPUT_H
 
 #include <stddef.h>
 
+#include "block.h"
+
 namespace vorn_cli {
 
 // Source bytes are read, and records rendered, at most this many at a time.
 constexpr size_t block_size = size_t{128} * 1024;
-
-// Page-aligned memory for the input and output blocks: the kernel copies to
-// and from misaligned buffers several times slower.
-class Block {
-public:
-	explicit Block(size_t n);
-	~Block();
-	Block(const Block &) = delete;
-	Block &operator=(const Block &) = delete;
-	unsigned char *data() const { return p_; }
-	size_t size() const { return n_; }
-
-private:
-	unsigned char *p_;
-	size_t n_;
-};
 
 // Buffered writes to a file descriptor; the text of a record is rendered in
 // place, straight into the buffer.

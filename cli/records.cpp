@@ -53,7 +53,7 @@ void Records::open_record()
 
 void Records::close_record()
 {
-	const Outcome r = render_.end();
+	const Renderer::Outcome r = render_.end();
 	open_ = false;
 	if (r.cut)
 		notes_.cut(name_, framing_.lines ? "line" : framing_.width != 0 ? "record" : nullptr, number_, size_,

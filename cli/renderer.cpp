@@ -109,7 +109,7 @@ bool Renderer::add(const unsigned char *p, size_t n, uint64_t at, bool last)
 	return feed(p, n, at);
 }
 
-Outcome Renderer::end()
+Renderer::Outcome Renderer::end()
 {
 	held_.clear(); // pad at the end of a trimmed record
 	// A destination of no bytes refuses even the empty text.

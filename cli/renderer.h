@@ -14,17 +14,17 @@
 
 namespace vorn_cli {
 
-struct Outcome {
-	bool cut;      // the text was cut short: the routine returned -1
-	uint64_t need; // bytes the whole text needs, its terminator included
-};
-
 // One record at a time: begin(), then its bytes in order through add(), the
 // last piece with last set, then end().  A record given whole in one piece is
 // one call of the routine with the caller's options; a longer one is
 // rendered piece by piece, its pad trimmed here.
 class Renderer {
 public:
+	struct Outcome {
+		bool cut;      // the text was cut short: the routine returned -1
+		uint64_t need; // bytes the whole text needs, its terminator included
+	};
+
 	// size: the destination's capacity, or UINT64_MAX for "always enough".
 	// held_runs: see PadHold.
 	Renderer(Output &out, int flags, uint64_t size, size_t held_runs = PadHold::most_runs);
