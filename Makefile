@@ -3,7 +3,8 @@
 #                  natively and on seven more targets under qemu-user, under
 #                  AddressSanitizer and UndefinedBehaviorSanitizer (g++ and
 #                  clang++), with signed and unsigned plain char, under valgrind,
-#                  and in the test kernels
+#                  and in the test kernels, and end with one line that says
+#                  what ran and passed, what was skipped and what failed
 #   make check-metal  boot the test kernels under qemu-system (x86-64, aarch64,
 #                  riscv64)
 #   make demo      build the library, its tool and manual pages in build-demo/

@@ -115,9 +115,11 @@ bool PadHold::spill()
 	unsigned char *buf = piece();
 	size_t used = 0;
 	auto write_out = [&] {
-		if (spilled_ + used > most_spilled)
+		if (spilled_ + used > spill_limit_)
 			return fail("cannot hold back pad bytes: a stretch of pad of alternating kinds needs more than " +
-					    std::to_string(most_spilled >> 20) + " MiB in " + spill_dir_,
+					    (spill_limit_ >= (1u << 20) ? std::to_string(spill_limit_ >> 20) + " MiB"
+									 : bytes(spill_limit_)) +
+					    " in " + spill_dir_,
 				    0);
 		if (!write_all(spill_fd_, buf, used))
 			return fail("cannot hold back pad bytes in a temporary file in " + spill_dir_, errno);

@@ -25,9 +25,13 @@ public:
 	// and 1 more for every 7 bits of its length past the first 7.
 	static constexpr uint64_t most_spilled = uint64_t{1} << 30;
 
-	// runs: how many runs are held in memory; fewer than most_runs only
-	// where a test wants the other ways of holding pad used early.
-	explicit PadHold(size_t runs = most_runs) : most_runs_(runs) {}
+	// runs: how many runs are held in memory, spill_limit: how large the
+	// temporary file may grow; less than the defaults only where a test
+	// wants the other ways of holding pad, and their limits, reached early.
+	explicit PadHold(size_t runs = most_runs, uint64_t spill_limit = most_spilled)
+		: most_runs_(runs), spill_limit_(spill_limit)
+	{
+	}
 	~PadHold();
 	PadHold(const PadHold &) = delete;
 	PadHold &operator=(const PadHold &) = delete;
@@ -67,6 +71,7 @@ private:
 	unsigned char *piece();
 
 	size_t most_runs_;
+	uint64_t spill_limit_;
 	std::vector<Run> runs_;
 	uint64_t held_ = 0;     // bytes held, wherever they are
 	uint64_t first_ = 0;    // the source offset of the first of them

@@ -129,4 +129,30 @@ TEST(ToolHold, AChangedFileEndsItsRecord)
 	EXPECT_TRUE(slurp(s.path("out")) == head.substr(0, changed) + "\n");
 }
 
+// The temporary file that pad from a pipe goes to has a bound; past it the
+// run ends, and says so.  And a read again that fails says at which byte:
+// /proc/self/mem is a regular file whose page 0 cannot be read.
+TEST(ToolHold, WhereHoldingFails)
+{
+	Scratch s;
+	setenv("TMPDIR", s.dir().c_str(), 1);
+	const std::string pad = alternating(3000);
+	vorn_cli::PadHold bounded(runs, 64);
+	bounded.set_source(-1, 0);
+	EXPECT_FALSE(bounded.add(reinterpret_cast<const unsigned char *>(pad.data()), pad.size(), 1));
+	EXPECT_EQ(bounded.error(), "cannot hold back pad bytes: a stretch of pad of alternating kinds needs more "
+				   "than 64 bytes in " + s.dir());
+	unsetenv("TMPDIR");
+
+	const int mem = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+	if (mem < 0)
+		GTEST_SKIP() << "no /proc/self/mem";
+	vorn_cli::PadHold hold(runs);
+	hold.set_source(mem, 0);
+	EXPECT_TRUE(hold.add(reinterpret_cast<const unsigned char *>(pad.data()), pad.size(), 0));
+	EXPECT_FALSE(hold.drain([](const unsigned char *, size_t) {}));
+	EXPECT_EQ(hold.error(), "cannot read held pad bytes again at byte 0: Input/output error");
+	close(mem);
+}
+
 } // namespace
