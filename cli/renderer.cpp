@@ -46,21 +46,27 @@ void Renderer::begin()
 // Renders p[0..n) as the next part of the text, with the room that is left.
 void Renderer::emit(const unsigned char *p, size_t n, int flags)
 {
-	Range r = (flags & STRNVISX_TRIM) != 0 ? trimmed(p, n) : Range{p, n};
-	uint64_t len = encoded_length(r.p, r.n, flags);
-	need_ += len;
-	if (cut_)
-		return; // only counting what the whole text needs
+	const Range r = (flags & STRNVISX_TRIM) != 0 ? trimmed(p, n) : Range{p, n};
+	if (cut_) {
+		need_ += encoded_length(r.p, r.n, flags); // only counting what the whole text needs
+		return;
+	}
 	// A destination larger than the whole encoding and its terminator
 	// behaves like any other that holds them, so a smaller one stands in
 	// for the caller's; the output buffer takes it whole.
-	size_t whole = 4 * n + 1;
-	size_t dlen = room_ < whole ? static_cast<size_t>(room_) : whole;
+	const size_t whole = 4 * n + 1;
+	const size_t dlen = room_ < whole ? static_cast<size_t>(room_) : whole;
 	char *dst = out_.reserve(dlen);
 	if (vornns_strnvisx(dst, dlen, reinterpret_cast<const char *>(p), n, flags) == 0) {
+		// The routine does not say how long the text is.  Under the octal
+		// option no byte of it is NUL but the terminator, which is found
+		// faster than the escapes are counted.
+		const uint64_t len = (flags & STRNVISX_OCTAL) != 0 ? strlen(dst) : encoded_length(r.p, r.n, flags);
+		need_ += len;
 		out_.commit(static_cast<size_t>(len));
 		room_ -= len;
 	} else {
+		need_ += encoded_length(r.p, r.n, flags);
 		out_.commit(cut_length(r.p, r.n, flags, dlen));
 		cut_ = true;
 	}
