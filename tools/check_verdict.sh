@@ -11,7 +11,9 @@ set -u
 log=$1 status=$2 level=$3
 join() { awk 'NF && !seen[$0]++' | paste -sd ';' - | sed 's/;/; /g'; }
 list() { sed -n "$1" "$log" | join; }
-ran=$(list 's/^== \(.*\): passed\(;.*\)\{0,1\} ==$/\1/p')
+# The native suite first, the others as they ended.
+ran=$(sed -n 's/^== \(.*\): passed\(;.*\)\{0,1\} ==$/\1/p' "$log" | awk '/\(native\)$/ { print; next } { rest[++n] = $0 }
+	END { for (i = 1; i <= n; i++) print rest[i] }' | join)
 kernels=$(list 's/^run\.sh: metal \([^ ]*\) passed .*/\1/p' | sed 's/;/,/g')
 proofs=$(grep -Eq 'word_proofs +\.+ +Passed' "$log" && echo "word proofs")
 skipped=$(list 's/^Skipping the \(.*\) \(suite\|test kernel\)\.$/\1/p')
