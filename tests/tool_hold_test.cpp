@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <string>
@@ -143,6 +145,25 @@ TEST(ToolHold, WhereHoldingFails)
 	EXPECT_EQ(bounded.error(), "cannot hold back pad bytes: a stretch of pad of alternating kinds needs more "
 				   "than 64 bytes in " + s.dir());
 	unsetenv("TMPDIR");
+
+	// A write to the temporary file that fails while runs are still being
+	// written out, under a limit on file size.
+	setenv("TMPDIR", s.dir().c_str(), 1);
+	rlimit was{};
+	ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+	void (*was_xfsz)(int) = signal(SIGXFSZ, SIG_IGN);
+	rlimit small = was;
+	small.rlim_cur = 64 * 1024;
+	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+	const std::string many = alternating(200000);
+	vorn_cli::PadHold limited(150000); // one spill of more than a block
+	limited.set_source(-1, 0);
+	const bool held = limited.add(reinterpret_cast<const unsigned char *>(many.data()), many.size(), 1);
+	setrlimit(RLIMIT_FSIZE, &was);
+	signal(SIGXFSZ, was_xfsz);
+	unsetenv("TMPDIR");
+	EXPECT_FALSE(held);
+	EXPECT_EQ(limited.error(), "cannot hold back pad bytes in a temporary file in " + s.dir() + ": File too large");
 
 	const int mem = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
 	if (mem < 0)
