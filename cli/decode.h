@@ -25,6 +25,7 @@ public:
 	const std::string &error() const override { return error_; }
 
 private:
+	bool decode_line(const unsigned char *p, const unsigned char *end);
 	void end_text();
 	bool bad_escape(unsigned char c);
 

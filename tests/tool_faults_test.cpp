@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "output.h"
 #include "reference.h"
 #include "strnvisx.h"
 #include "tool_run.h"
@@ -23,6 +24,8 @@ using namespace vorn_test;
 namespace {
 
 constexpr size_t MiB = 1u << 20;
+// The tool reads and decodes in blocks of this many bytes.
+constexpr size_t block = vorn_cli::block_size;
 
 // "A" and then n bytes of NUL, which a sparse file holds at no cost.
 std::string pad_tail(const Scratch &s, size_t n)
@@ -425,6 +428,7 @@ TEST(ToolFaults, ManyCutTextsEndWithASummary)
 // text it is about.
 TEST(ToolFaults, NotesFollowTheirText)
 {
+	Scratch s;
 	Invocation r;
 	r.args = {"-w", "2", "-s", "2"};
 	r.in = "abcd";
@@ -443,6 +447,19 @@ TEST(ToolFaults, NotesFollowTheirText)
 	ASSERT_GE(ran.out.size(), summary.size());
 	EXPECT_EQ(ran.out.substr(ran.out.size() - summary.size()), summary);
 	EXPECT_EQ(ran.out.substr(ran.out.size() - summary.size() - 2, 2), "a\n");
+
+	// Decoding, past a block of text: the note on a text that ends inside
+	// an escape comes after that text, and the bytes before it stay whole
+	// (the note once wrote out the output while a part of it was being
+	// decoded, which lost that part).
+	const std::string text = std::string(block + 10, 'a') + "\nb\\0\ncd\n";
+	r.args = {"-d", s.write("text", text)};
+	ran = tool(r);
+	EXPECT_EQ(ran.status, 1);
+	EXPECT_TRUE(ran.out == std::string(block + 10, 'a') + "bstrnvisx: " + s.path("text") +
+				       ": line 2: the text ends inside the escape '\\0', as one cut short by an exact "
+				       "fill does; the bytes before it are decoded\ncd")
+		<< ran.out.substr(block);
 }
 
 } // namespace
