@@ -3,23 +3,27 @@
 #                  natively and on seven more targets under qemu-user, under
 #                  AddressSanitizer and UndefinedBehaviorSanitizer (g++ and
 #                  clang++), with signed and unsigned plain char, under valgrind,
-#                  and in the test kernels
+#                  and in the test kernels, and end with one line that says
+#                  what ran and passed, what was skipped and what failed
 #   make check-metal  boot the test kernels under qemu-system (x86-64, aarch64,
 #                  riscv64)
 #   make check-linux  boot Debian's kernel under qemu-system-x86_64 with a
 #                  module around the routine, built by kbuild (tests/linux)
 #   make demo      build the library, its tool and manual pages in build-demo/
 #                  (a compiler and CMake are all it needs), and show the tool
-#   make fuzz      run the fuzzer for FUZZ_TIME seconds on every core
-#   make coverage  line and branch coverage of lib/libkern by the native suite
-#   make lint      clang-tidy and cppcheck on lib/
+#   make fuzz      run the routine's fuzzer, then the tool's framing fuzzer, each
+#                  for FUZZ_TIME seconds on every core
+#   make coverage  line and branch coverage of lib/libkern and of the tool (cli/)
+#                  by the native suite
+#   make lint      clang-tidy and cppcheck on lib/ and cli/
 #   make bench     run the benchmark, write its JSON and draw docs/performance.svg
 #   make bench-cold  time single calls with the routine's code cold
 BUILD     ?= build
 DEMO_BUILD ?= build-demo
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE     ?= cmake
-CTEST     ?= ctest
+# A suite that finds no test fails rather than passing empty.
+CTEST     ?= ctest --no-tests=error
 FUZZ_TIME ?= 60
 # A build runs a make of its own with the jobs given to it, outside the
 # jobserver of a parallel make check (which would only make it warn), and
@@ -95,8 +99,14 @@ SUITES := check-native $(CROSS:%=check-%) check-clang-native $(CROSS:%=check-cla
 	check-matrix check-asan-gcc check-asan-clang check-signed-char check-unsigned-char \
 	check-valgrind check-metal-x86-64 check-metal-aarch64 check-metal-riscv64 check-linux
 SHARE  := $(shell n=$(words $(SUITES)); j=$(JOBS); [ $$j -gt $$n ] && echo $$((j / n)) || echo 1)
+# Every suite runs even when one fails, and the run ends with one line that
+# says what ran and passed, and what was skipped or failed.
+CHECK_LOG := $(BUILD)/check.log
 check:
-	@$(MAKE) --no-print-directory -j $(JOBS) --output-sync=target JOBS=$(SHARE) check-all
+	@mkdir -p $(BUILD)
+	@{ $(MAKE) --no-print-directory -k -j $(JOBS) --output-sync=target JOBS=$(SHARE) check-all; \
+		echo $$? >$(CHECK_LOG).status; } 2>&1 | tee $(CHECK_LOG)
+	@sh tools/check_verdict.sh $(CHECK_LOG) "$$(cat $(CHECK_LOG).status)" $$(($(MAKELEVEL) + 1))
 
 # The longest single suite, valgrind's, comes early, when it can.
 check-all: check-native check-valgrind check-sanitizers check-matrix check-cross \
@@ -320,8 +330,9 @@ check-valgrind: check-native
 
 fuzz:
 	$(configure-asan-clang)
-	$(CMAKE_BUILD) $(ASAN_CLANG) -j $(JOBS) --target strnvisx_fuzz
+	$(CMAKE_BUILD) $(ASAN_CLANG) -j $(JOBS) --target strnvisx_fuzz framing_fuzz
 	sh fuzz/run.sh $(ASAN_CLANG) $(FUZZ_TIME) $(JOBS)
+	sh fuzz/run.sh $(ASAN_CLANG) $(FUZZ_TIME) $(JOBS) framing_fuzz framing_corpus
 
 coverage:
 	$(CMAKE) -S . -B $(COVERAGE) -DCMAKE_BUILD_TYPE=Debug -DVORN_COVERAGE=ON \
@@ -335,10 +346,10 @@ lint:
 	$(CMAKE) -S . -B $(LINT) -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=OFF \
 		-DVORN_BUILD_BENCH=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-	clang-tidy --quiet -p $(LINT) $(wildcard lib/*/*.cpp)
+	clang-tidy --quiet -p $(LINT) $(wildcard lib/*/*.cpp) $(wildcard cli/*.cpp)
 	cppcheck --quiet --error-exitcode=1 --enable=warning,style,performance,portability \
-		--inline-suppr --std=c++17 --language=c++ -I lib/libkern -I lib/libvorn lib
-	@echo "lint: clang-tidy and cppcheck found nothing in lib/"
+		--inline-suppr --std=c++17 --language=c++ -I lib/libkern -I lib/libvorn -I cli lib cli
+	@echo "lint: clang-tidy and cppcheck found nothing in lib/ and cli/"
 
 # Speed is shown here, never by a test: the numbers vary with the machine.
 bench: build

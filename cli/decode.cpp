@@ -1,25 +1,14 @@
 #include "decode.h"
 
+#include <string.h>
+
 #include "encoding.h"
 
 namespace vorn_cli {
 
-namespace {
-
-// A byte of the input in a message: itself if it is plainly visible.
-std::string described(unsigned char c)
-{
-	if (c > 0x20 && c < 0x7f)
-		return std::string("'") + static_cast<char>(c) + "'";
-	static const char digits[] = "0123456789abcdef";
-	return std::string("byte 0x") + digits[c >> 4] + digits[c & 15];
-}
-
-} // namespace
-
 Decoder::Decoder(Output &out, Notes &notes) : out_(out), notes_(notes) {}
 
-void Decoder::begin_source(const std::string &name, int)
+void Decoder::begin_source(const std::string &name, int /*reread_fd*/, uint64_t /*start*/)
 {
 	name_ = name;
 	line_ = 1;
@@ -51,28 +40,65 @@ bool Decoder::bad_escape(unsigned char c)
 	return false;
 }
 
+namespace {
+
+// The first c in [p, end), or end.
+const unsigned char *find(const unsigned char *p, const unsigned char *end, unsigned char c)
+{
+	const void *at = memchr(p, c, static_cast<size_t>(end - p));
+	return at != nullptr ? static_cast<const unsigned char *>(at) : end;
+}
+
+} // namespace
+
+// Line by line, so that nothing is held reserved in the output while a note
+// on a text's end is written: with standard error on the same file, a note
+// writes out the output first.
 bool Decoder::feed(const unsigned char *p, size_t n)
 {
+	const unsigned char *const end = p + n;
+	while (p < end) {
+		const unsigned char *newline = find(p, end, '\n');
+		if (!decode_line(p, newline))
+			return false;
+		if (newline == end)
+			break;
+		end_text();
+		line_++;
+		column_ = 0;
+		p = newline + 1;
+	}
+	return true;
+}
+
+// [p, end) of a line, without its newline: the runs between backslashes go
+// out whole.
+bool Decoder::decode_line(const unsigned char *p, const unsigned char *end)
+{
 	// The bytes of a text are never more than its length.
-	char *const start = out_.reserve(n);
+	char *const start = out_.reserve(static_cast<size_t>(end - p));
 	char *d = start;
 	bool ok = true;
-	for (size_t i = 0; i < n; i++) {
-		const unsigned char c = p[i];
+	while (p < end) {
+		if (in_escape_ == 0) {
+			const unsigned char *backslash = find(p, end, '\\');
+			const auto plain = static_cast<size_t>(backslash - p);
+			memcpy(d, p, plain);
+			d += plain;
+			column_ += plain;
+			p = backslash;
+			if (p == end)
+				break;
+			p++;
+			column_++;
+			in_escape_ = 1;
+			value_ = 0;
+			escape_column_ = column_;
+			continue;
+		}
+		const unsigned char c = *p++;
 		column_++;
-		if (c == '\n') {
-			end_text();
-			line_++;
-			column_ = 0;
-		} else if (in_escape_ == 0) {
-			if (c == '\\') {
-				in_escape_ = 1;
-				value_ = 0;
-				escape_column_ = column_;
-			} else {
-				*d++ = static_cast<char>(c);
-			}
-		} else if (in_escape_ == 1 && c == '\\') {
+		if (in_escape_ == 1 && c == '\\') {
 			*d++ = '\\';
 			in_escape_ = 0;
 		} else if (c >= '0' && c <= (in_escape_ == 1 ? '3' : '7')) {

@@ -11,20 +11,21 @@
 
 #include "notes.h"
 #include "output.h"
-#include "render.h"
+#include "sink.h"
 
 namespace vorn_cli {
 
 class Decoder : public Sink {
 public:
 	Decoder(Output &out, Notes &notes);
-	void begin_source(const std::string &name, int reread_fd) override;
+	void begin_source(const std::string &name, int reread_fd, uint64_t start) override;
 	// False at a backslash that begins no escape.
 	bool feed(const unsigned char *p, size_t n) override;
 	void end_source() override;
 	const std::string &error() const override { return error_; }
 
 private:
+	bool decode_line(const unsigned char *p, const unsigned char *end);
 	void end_text();
 	bool bad_escape(unsigned char c);
 

@@ -2,21 +2,28 @@
 
 namespace vorn_cli {
 
-// This runs over every byte the tool renders, so it is written for the
-// vectoriser: branch-free, with byte counters over runs too short for them
-// to overflow.
-uint64_t encoded_length(const unsigned char *p, size_t n, int flags)
+namespace {
+
+// The backslashes of p[0..n), and with the octal option the bytes it
+// escapes.  This runs over every byte the tool renders, so it is written
+// for the vectoriser: branch-free, with byte counters over runs too short
+// for them to overflow, and without the escapes' count where it is not
+// wanted.
+template <bool octal> uint64_t grown_by(const unsigned char *p, size_t n)
 {
-	const bool octal = (flags & STRNVISX_OCTAL) != 0;
 	constexpr size_t run = 240; // a multiple of any vector's width, below 256
-	uint64_t backslashes = 0, escapes = 0;
+	uint64_t backslashes = 0;
+	uint64_t escapes = 0;
 	for (size_t i = 0; i < n;) {
 		const size_t m = n - i < run ? n - i : run;
-		unsigned char bs = 0, es = 0;
+		unsigned char bs = 0;
+		unsigned char es = 0;
+		// cppcheck-suppress knownConditionTrueFalse ; it takes m for 0, which it never is here
 		for (size_t k = 0; k < m; k++) {
 			const unsigned char b = p[i + k];
-			bs = static_cast<unsigned char>(bs + (b == '\\'));
-			es = static_cast<unsigned char>(es + escapes_octal(b));
+			bs = static_cast<unsigned char>(bs + (b == '\\' ? 1 : 0));
+			if constexpr (octal)
+				es = static_cast<unsigned char>(es + (escapes_octal(b) ? 1 : 0));
 		}
 		backslashes += bs;
 		escapes += es;
@@ -24,7 +31,14 @@ uint64_t encoded_length(const unsigned char *p, size_t n, int flags)
 	}
 	// Under the octal option an escape takes octal_digits bytes more and a
 	// backslash one more; otherwise only the backslash grows.
-	return n + (octal ? octal_digits * escapes + backslashes : backslashes);
+	return octal_digits * escapes + backslashes;
+}
+
+} // namespace
+
+uint64_t encoded_length(const unsigned char *p, size_t n, int flags)
+{
+	return n + ((flags & STRNVISX_OCTAL) != 0 ? grown_by<true>(p, n) : grown_by<false>(p, n));
 }
 
 size_t cut_length(const unsigned char *p, size_t n, int flags, size_t dlen)

@@ -24,7 +24,7 @@ constexpr size_t octal_digits = 3;
 // How many bytes the unit of b takes under flags.
 inline size_t unit_length(unsigned char b, int flags)
 {
-	if ((flags & STRNVISX_OCTAL) && escapes_octal(b))
+	if ((flags & STRNVISX_OCTAL) != 0 && escapes_octal(b))
 		return 1 + octal_digits;
 	return b == '\\' ? 2 : 1;
 }

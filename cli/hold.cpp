@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "encoding.h"
+#include "notes.h"
 #include "output.h"
 
 namespace vorn_cli {
@@ -16,7 +17,7 @@ namespace {
 std::string temporary_directory()
 {
 	const char *dir = getenv("TMPDIR");
-	return dir && *dir ? dir : "/tmp";
+	return dir != nullptr && *dir != '\0' ? dir : "/tmp";
 }
 
 bool write_all(int fd, const unsigned char *p, size_t n)
@@ -46,15 +47,16 @@ PadHold::~PadHold()
 		close(spill_fd_);
 }
 
-void PadHold::set_source(int reread_fd)
+void PadHold::set_source(int reread_fd, uint64_t start)
 {
 	clear();
 	reread_fd_ = reread_fd;
+	start_ = start;
 }
 
 bool PadHold::fail(const std::string &what, int err)
 {
-	error_ = err ? what + ": " + strerror(err) : what;
+	error_ = err != 0 ? what + ": " + strerror(err) : what;
 	return false;
 }
 
@@ -82,7 +84,7 @@ bool PadHold::add(const unsigned char *p, size_t n, uint64_t at)
 		if (!runs_.empty() && runs_.back().byte == b) {
 			runs_.back().count += j - i;
 		} else {
-			if (runs_.size() == most_runs) {
+			if (runs_.size() >= most_runs_) {
 				if (reread_fd_ >= 0) {
 					runs_.clear();
 					in_source_ = true;
@@ -105,7 +107,7 @@ bool PadHold::spill()
 	if (spill_fd_ < 0) {
 		spill_dir_ = temporary_directory();
 		std::string path = spill_dir_ + "/strnvisx-pad-XXXXXX";
-		spill_fd_ = mkostemp(&path[0], O_CLOEXEC);
+		spill_fd_ = mkostemp(path.data(), O_CLOEXEC);
 		if (spill_fd_ < 0)
 			return fail("cannot hold back pad bytes in a temporary file in " + spill_dir_, errno);
 		unlink(path.c_str());
@@ -113,9 +115,11 @@ bool PadHold::spill()
 	unsigned char *buf = piece();
 	size_t used = 0;
 	auto write_out = [&] {
-		if (spilled_ + used > most_spilled)
+		if (spilled_ + used > spill_limit_)
 			return fail("cannot hold back pad bytes: a stretch of pad of alternating kinds needs more than " +
-					    std::to_string(most_spilled >> 20) + " MiB in " + spill_dir_,
+					    (spill_limit_ >= (1u << 20) ? std::to_string(spill_limit_ >> 20) + " MiB"
+									 : bytes(spill_limit_)) +
+					    " in " + spill_dir_,
 				    0);
 		if (!write_all(spill_fd_, buf, used))
 			return fail("cannot hold back pad bytes in a temporary file in " + spill_dir_, errno);
@@ -131,7 +135,7 @@ bool PadHold::spill()
 		do {
 			unsigned char c = count & 0x7f;
 			count >>= 7;
-			buf[used++] = count ? static_cast<unsigned char>(c | 0x80) : c;
+			buf[used++] = count != 0 ? static_cast<unsigned char>(c | 0x80) : c;
 		} while (count != 0);
 	}
 	if (!write_out())
@@ -179,7 +183,7 @@ bool PadHold::drain_spilled(const Emit &emit)
 			}
 			count |= uint64_t{c & 0x7fu} << shift;
 			shift += 7;
-			if (!(c & 0x80)) {
+			if ((c & 0x80) == 0) {
 				emit_run(byte, count, emit);
 				have_byte = false;
 			}
@@ -188,15 +192,18 @@ bool PadHold::drain_spilled(const Emit &emit)
 	return true;
 }
 
-// The held pad is where the source has it: read it again.  A file that has
-// changed since can no longer give the text of what was read.
+// The held pad is where the source has it: read it again, at offsets in the
+// file, which are the source's shifted by where reading began.  A file that
+// has changed since can no longer give the text of what was read: the text
+// then ends with the pad that is still there, and the message names the
+// byte where it ends, which is where the change is.
 bool PadHold::drain_source(const Emit &emit)
 {
 	unsigned char *buf = piece();
 	uint64_t at = first_;
 	for (uint64_t left = held_; left > 0;) {
 		const size_t want = left < block_size ? static_cast<size_t>(left) : block_size;
-		const ssize_t r = pread(reread_fd_, buf, want, static_cast<off_t>(at));
+		const ssize_t r = pread(reread_fd_, buf, want, static_cast<off_t>(start_ + at));
 		if (r < 0 && errno == EINTR)
 			continue;
 		if (r < 0)
@@ -205,15 +212,22 @@ bool PadHold::drain_source(const Emit &emit)
 		size_t pad = 0;
 		while (pad < n && is_pad(buf[pad]))
 			pad++;
+		if (pad != 0)
+			emit(buf, pad);
 		if (n == 0 || pad < n)
-			return fail("the file changed while it was read: the pad bytes from byte " +
-					    std::to_string(first_) + " on are gone",
-				    0);
-		emit(buf, n);
+			return changed(at + pad, n == 0 ? std::string() : described(buf[pad]));
 		at += n;
 		left -= n;
 	}
 	return true;
+}
+
+bool PadHold::changed(uint64_t at, const std::string &now)
+{
+	return fail("the file changed while it was read: byte " + std::to_string(at) + " was pad and " +
+			    (now.empty() ? "the file now ends before it" : "is now " + now) +
+			    "; the text written ends before that byte",
+		    0);
 }
 
 bool PadHold::drain(const Emit &emit)

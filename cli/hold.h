@@ -25,14 +25,22 @@ public:
 	// and 1 more for every 7 bits of its length past the first 7.
 	static constexpr uint64_t most_spilled = uint64_t{1} << 30;
 
-	PadHold() = default;
+	// runs: how many runs are held in memory, spill_limit: how large the
+	// temporary file may grow; less than the defaults only where a test
+	// wants the other ways of holding pad, and their limits, reached early.
+	explicit PadHold(size_t runs = most_runs, uint64_t spill_limit = most_spilled)
+		: most_runs_(runs), spill_limit_(spill_limit)
+	{
+	}
 	~PadHold();
 	PadHold(const PadHold &) = delete;
 	PadHold &operator=(const PadHold &) = delete;
 
 	// The source's descriptor if its bytes can be read again at any offset
-	// (a regular file), or -1.  Called before its first record.
-	void set_source(int reread_fd);
+	// (a regular file), or -1, and the file offset of its first byte: where
+	// reading began, which for standard input need not be the file's start.
+	// Called before its first record.
+	void set_source(int reread_fd, uint64_t start);
 	bool empty() const { return held_ == 0; }
 	// p[0..n), pad only, from offset at of the source, follows what is held.
 	// False if it could not be held; error() says why.
@@ -59,12 +67,16 @@ private:
 	void emit_run(unsigned char byte, uint64_t count,
 		      const std::function<void(const unsigned char *, size_t)> &emit);
 	bool fail(const std::string &what, int err);
+	bool changed(uint64_t at, const std::string &now);
 	unsigned char *piece();
 
+	size_t most_runs_;
+	uint64_t spill_limit_;
 	std::vector<Run> runs_;
 	uint64_t held_ = 0;     // bytes held, wherever they are
 	uint64_t first_ = 0;    // the source offset of the first of them
 	int reread_fd_ = -1;
+	uint64_t start_ = 0;     // the file offset of the source's byte 0
 	bool in_source_ = false; // they are source[first_, first_ + held_)
 	int spill_fd_ = -1;
 	std::string spill_dir_;

@@ -26,10 +26,11 @@ bool reserve_standard_descriptors()
 
 bool same_file_or_terminal(int a, int b)
 {
-	struct stat sa, sb;
+	struct stat sa {};
+	struct stat sb {};
 	if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0)
 		return false;
-	return (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) || (isatty(a) && isatty(b));
+	return (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) || (isatty(a) != 0 && isatty(b) != 0);
 }
 
 int check_readable(const char *path)
@@ -53,6 +54,7 @@ bool Input::open(const Source &s)
 	close();
 	source_ = &s;
 	offset_ = 0;
+	start_ = 0;
 	regular_ = false;
 	if (s.kind == Source::in_memory)
 		return true;
@@ -64,9 +66,14 @@ bool Input::open(const Source &s)
 			return false;
 		own_ = true;
 	}
-	// A regular file that can seek can give back its bytes at an offset.
+	// A regular file that can seek can give back its bytes at an offset,
+	// counted from where reading begins.
 	struct stat st;
-	regular_ = fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && lseek(fd_, 0, SEEK_CUR) != -1;
+	if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
+		return true;
+	const off_t at = lseek(fd_, 0, SEEK_CUR);
+	regular_ = at >= 0;
+	start_ = regular_ ? static_cast<uint64_t>(at) : 0;
 	return true;
 }
 

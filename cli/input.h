@@ -6,8 +6,7 @@
 #include <stdint.h>
 #include <sys/types.h>
 
-#include <string>
-#include <vector>
+#include "source.h"
 
 namespace vorn_cli {
 
@@ -24,13 +23,6 @@ bool same_file_or_terminal(int a, int b);
 // 0 if path can be opened for reading (a FIFO or a device is not opened to
 // see: only its permissions are), or why not; a directory gives EISDIR.
 int check_readable(const char *path);
-
-// What to read: a file, standard input, or bytes from the command line.
-struct Source {
-	enum Kind { file, standard_input, in_memory } kind;
-	std::string name;                // for messages
-	std::vector<unsigned char> data; // in_memory: the bytes
-};
 
 // One source being read.
 class Input {
@@ -50,6 +42,9 @@ public:
 	// The descriptor if the source can be read again at any offset (a
 	// regular file), or -1.
 	int reread_fd() const { return regular_ ? fd_ : -1; }
+	// The file offset where reading began: standard input may come with
+	// some of its file already read by others.
+	uint64_t start() const { return start_; }
 	// Bytes read so far.
 	uint64_t offset() const { return offset_; }
 	void close();
@@ -60,6 +55,7 @@ private:
 	bool regular_ = false;
 	bool own_ = false; // fd_ is ours to close
 	uint64_t offset_ = 0;
+	uint64_t start_ = 0;
 };
 
 } // namespace vorn_cli

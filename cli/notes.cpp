@@ -14,9 +14,11 @@ namespace {
 
 void vsay(const char *fmt, va_list ap)
 {
-	fputs("strnvisx: ", stderr);
-	vfprintf(stderr, fmt, ap);
-	fputc('\n', stderr);
+	// A message that cannot be written shows at the end, as a failure to
+	// flush standard error.
+	(void)fputs("strnvisx: ", stderr);
+	(void)vfprintf(stderr, fmt, ap);
+	(void)fputc('\n', stderr);
 }
 
 } // namespace
@@ -45,6 +47,14 @@ std::string shown(const std::string &s)
 	return text.data();
 }
 
+std::string described(unsigned char c)
+{
+	if (c > 0x20 && c < 0x7f)
+		return std::string("'") + static_cast<char>(c) + "'";
+	static const char digits[] = "0123456789abcdef";
+	return std::string("byte 0x") + digits[c >> 4] + digits[c & 15];
+}
+
 std::string bytes(uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
 Notes::Notes(Output &out, bool quiet, bool flush_first) : out_(out), quiet_(quiet), flush_first_(flush_first) {}
@@ -66,7 +76,7 @@ void Notes::cut(const std::string &source, const char *record, uint64_t number, 
 		largest_ = need;
 	if (!write_this())
 		return;
-	const std::string where = record ? shown(source) + ": " + record + " " + std::to_string(number) : shown(source);
+	const std::string where = record != nullptr ? shown(source) + ": " + record + " " + std::to_string(number) : shown(source);
 	say("%s: text cut short to fit %s; the whole text needs %s with its terminator", where.c_str(),
 	    bytes(size).c_str(), bytes(need).c_str());
 }
@@ -87,7 +97,8 @@ void Notes::summary()
 		return;
 	if (flush_first_)
 		out_.flush();
-	const unsigned long long n = count_, noted = most_notes;
+	const unsigned long long n = count_;
+	const unsigned long long noted = most_notes;
 	if (escapes_)
 		say("%llu texts ended inside an escape, the first %llu noted above", n, noted);
 	else

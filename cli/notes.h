@@ -21,6 +21,9 @@ __attribute__((format(printf, 1, 2))) void say(const char *fmt, ...);
 // user's that a terminal would take for something else shows as \ooo.
 std::string shown(const std::string &s);
 
+// A byte in a message: 'q' if it is plainly visible, else "byte 0x01".
+std::string described(unsigned char c);
+
 // "1 byte", "2 bytes".
 std::string bytes(uint64_t n);
 

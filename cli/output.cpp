@@ -1,23 +1,23 @@
 #include "output.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vorn_cli {
 
-Block::Block(size_t n) : p_(static_cast<unsigned char *>(aligned_alloc(4096, (n + 4095) / 4096 * 4096))), n_(n)
+Output::Output(int fd) : fd_(fd), buf_(2 * most)
 {
-	if (!p_) {
-		fputs("strnvisx: out of memory\n", stderr);
-		exit(2);
-	}
+	// A pipe holds 64 KiB unless asked for more: at that size the reader
+	// and the tool take turns 16 times for each write of the buffer.  A
+	// pipe that cannot grow (the user's limit) stays as it is.
+	struct stat st {};
+	if (fstat(fd_, &st) == 0 && S_ISFIFO(st.st_mode))
+		(void)fcntl(fd_, F_SETPIPE_SZ, static_cast<int>(pipe_size));
 }
-
-Block::~Block() { free(p_); }
-
-Output::Output(int fd) : fd_(fd), buf_(2 * most) {}
 
 char *Output::reserve(size_t n)
 {

@@ -1,29 +1,15 @@
-// The tool's memory for bytes: page-aligned blocks, and the buffered output.
+// The buffered output, and the size of the blocks the tool reads.
 #ifndef VORN_CLI_OUTPUT_H
 #define VORN_CLI_OUTPUT_H
 
 #include <stddef.h>
 
+#include "block.h"
+
 namespace vorn_cli {
 
 // Source bytes are read, and records rendered, at most this many at a time.
-constexpr size_t block_size = 128 * 1024;
-
-// Page-aligned memory for the input and output blocks: the kernel copies to
-// and from misaligned buffers several times slower.
-class Block {
-public:
-	explicit Block(size_t n);
-	~Block();
-	Block(const Block &) = delete;
-	Block &operator=(const Block &) = delete;
-	unsigned char *data() const { return p_; }
-	size_t size() const { return n_; }
-
-private:
-	unsigned char *p_;
-	size_t n_;
-};
+constexpr size_t block_size = size_t{128} * 1024;
 
 // Buffered writes to a file descriptor; the text of a record is rendered in
 // place, straight into the buffer.
@@ -33,6 +19,8 @@ public:
 	// source bytes, each an escape, and its terminator, with room to spare
 	// for an offset before it.
 	static constexpr size_t most = 4 * block_size + 64;
+	// The capacity asked of a pipe that the output goes to.
+	static constexpr size_t pipe_size = size_t{1} << 20;
 
 	explicit Output(int fd);
 	// At least n writable bytes (n <= most), flushing first if need be.

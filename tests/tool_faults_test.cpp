@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "output.h"
 #include "reference.h"
 #include "strnvisx.h"
 #include "tool_run.h"
@@ -23,6 +24,8 @@ using namespace vorn_test;
 namespace {
 
 constexpr size_t MiB = 1u << 20;
+// The tool reads and decodes in blocks of this many bytes.
+constexpr size_t block = vorn_cli::block_size;
 
 // "A" and then n bytes of NUL, which a sparse file holds at no cost.
 std::string pad_tail(const Scratch &s, size_t n)
@@ -180,6 +183,50 @@ TEST(ToolFaults, AlternatingPadFromAFileIsReadAgain)
 	EXPECT_NE(ran.err.find("needs " + std::to_string(need) + " bytes"), std::string::npos) << ran.err;
 }
 
+// Standard input may be a file that others have read part of: held pad is
+// read again where the file has it, past what they read, and not at the same
+// offset counted from the file's start.  A long skip over pad of another
+// pattern gave the wrong bytes with status 0, a short one a false "the file
+// changed".
+TEST(ToolFaults, StandardInputFromAnOffsetIsReadAgainWhereItLies)
+{
+	Scratch s;
+	const std::string pad_pairs = [] {
+		std::string p;
+		for (int k = 0; k < 150000; k++)
+			p += std::string(" \0", 2);
+		return p;
+	}();
+	const struct {
+		const char *what;
+		std::string skipped, rest;
+	} cases[] = {
+		{"a long skip over other pad", [] {
+			 std::string p;
+			 for (int k = 0; k < 500000; k++)
+				 p += std::string("\xff\0", 2);
+			 return p;
+		 }(),
+		 "X" + pad_pairs + "Y\n"},
+		{"a short skip over text", std::string(1000, 'j'), "X" + pad_pairs + pad_pairs + "Y"},
+		{"a skip that ends inside pad", "X" + pad_pairs.substr(0, 1001),
+		 "Z" + pad_pairs + "Y" + alternating_pad(MiB, 4) + "W" + alternating_pad(MiB, 5)},
+	};
+	for (const auto &c : cases) {
+		const std::string path = s.write("in", c.skipped + c.rest);
+		for (int flags : {STRNVISX_TRIM, STRNVISX_TRIM | STRNVISX_OCTAL}) {
+			Invocation r;
+			r.args = flag_args(flags);
+			r.in_file = path;
+			r.in_offset = static_cast<off_t>(c.skipped.size());
+			r.env = {"TMPDIR=" + s.path("missing")}; // read again, never spilled
+			Ran ran = tool(r);
+			EXPECT_EQ(ran.status, 0) << c.what << ": " << ran.err;
+			EXPECT_TRUE(ran.out == rendered(c.rest, flags) + "\n") << c.what << ", flags " << flags;
+		}
+	}
+}
+
 // From a pipe it goes to a temporary file in TMPDIR, and when that fails the
 // run says so and ends with what came before.
 TEST(ToolFaults, AlternatingPadFromAPipeSpills)
@@ -265,6 +312,16 @@ TEST(ToolFaults, ReadErrorKeepsWhatCameBefore)
 	EXPECT_TRUE(r.out == rendered(good, STRNVISX_OCTAL) + "\n\n") << r.out.size() << " bytes";
 	EXPECT_NE(r.err.find("cannot read /proc/self/mem at byte 0: Input/output error"), std::string::npos)
 		<< r.err;
+
+	// And when the text before it, still buffered, cannot be written
+	// either, both are said.
+	Invocation full;
+	full.args = {after, "/proc/self/mem"};
+	full.out_file = "/dev/full";
+	Ran ran = tool(full);
+	EXPECT_EQ(ran.status, 2);
+	EXPECT_NE(ran.err.find("cannot write the output: No space left on device\n"), std::string::npos) << ran.err;
+	EXPECT_NE(ran.err.find("cannot read /proc/self/mem at byte 0"), std::string::npos) << ran.err;
 }
 
 // Files are opened one at a time, so there may be more of them than
@@ -371,6 +428,7 @@ TEST(ToolFaults, ManyCutTextsEndWithASummary)
 // text it is about.
 TEST(ToolFaults, NotesFollowTheirText)
 {
+	Scratch s;
 	Invocation r;
 	r.args = {"-w", "2", "-s", "2"};
 	r.in = "abcd";
@@ -379,6 +437,29 @@ TEST(ToolFaults, NotesFollowTheirText)
 	EXPECT_EQ(ran.status, 1);
 	const std::string note = ": text cut short to fit 2 bytes; the whole text needs 3 bytes with its terminator\n";
 	EXPECT_EQ(ran.out, "a\nstrnvisx: standard input: record 1" + note + "c\nstrnvisx: standard input: record 2" + note);
+
+	// The summary too comes after all the text.
+	r.in = std::string(24, 'a');
+	ran = tool(r);
+	EXPECT_EQ(ran.status, 1);
+	const std::string summary = "strnvisx: 12 texts were cut short, the first 10 noted above; the largest needs 3 bytes "
+				    "with its terminator\n";
+	ASSERT_GE(ran.out.size(), summary.size());
+	EXPECT_EQ(ran.out.substr(ran.out.size() - summary.size()), summary);
+	EXPECT_EQ(ran.out.substr(ran.out.size() - summary.size() - 2, 2), "a\n");
+
+	// Decoding, past a block of text: the note on a text that ends inside
+	// an escape comes after that text, and the bytes before it stay whole
+	// (the note once wrote out the output while a part of it was being
+	// decoded, which lost that part).
+	const std::string text = std::string(block + 10, 'a') + "\nb\\0\ncd\n";
+	r.args = {"-d", s.write("text", text)};
+	ran = tool(r);
+	EXPECT_EQ(ran.status, 1);
+	EXPECT_TRUE(ran.out == std::string(block + 10, 'a') + "bstrnvisx: " + s.path("text") +
+				       ": line 2: the text ends inside the escape '\\0', as one cut short by an exact "
+				       "fill does; the bytes before it are decoded\ncd")
+		<< ran.out.substr(block);
 }
 
 } // namespace

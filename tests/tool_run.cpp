@@ -118,11 +118,13 @@ Ran tool(const Invocation &run)
 	if (pid == 0) {
 		int fd[3] = {run.pipe_in ? pipe_fds[0]
 					 : open((run.in_file.empty() ? in : run.in_file).c_str(), O_RDONLY),
-			     open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+			     open((run.out_file.empty() ? out : run.out_file).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
 			     open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
 		for (int i = 0; i < 3; i++)
 			if (fd[i] < 0 || dup2(fd[i], i) < 0)
 				_exit(127);
+		if (run.in_offset != 0 && lseek(0, run.in_offset, SEEK_SET) != run.in_offset)
+			_exit(127);
 		if (run.err_to_out)
 			dup2(1, 2);
 		for (int i = 0; i < 3; i++)

@@ -37,8 +37,10 @@ struct Invocation {
 	std::vector<std::string> args;
 	std::string in;      // standard input's bytes, from a file
 	std::string in_file; // or standard input is this file
+	off_t in_offset = 0; // read from here on, as if others had read the rest
 	// Writes standard input through a pipe instead, and returns.
 	std::function<void(int fd)> pipe_in;
+	std::string out_file; // standard output is this file (/dev/full), not read back
 	bool close_in = false, close_out = false, close_err = false;
 	bool err_to_out = false; // standard error is standard output
 	// Limits on the tool; 0 for none.

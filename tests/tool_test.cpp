@@ -59,6 +59,7 @@ TEST(Tool, Options)
 		{"-w on empty input", {"-w", "4"}, "", "", 0, ""},
 		{"empty input", {}, "", "\n", 0, ""},
 		{"-", {"-o", "-"}, "\x01", "\\001\n", 0, ""},
+		{"a device", {"/dev/null"}, "", "\n", 0, ""},
 		{"-- ends the options", {"--", "-"}, "-o", "-o\n", 0, ""},
 		{"-s exact fit", {"-o", "-s", "18"}, sample, sample_octal + "\n", 0, ""},
 		{"-s cuts the last byte", {"-o", "-s", "17"}, sample,
@@ -121,6 +122,12 @@ TEST(Tool, FilesInOrder)
 	EXPECT_EQ(r.out, "one\n\x01tw\n");
 	EXPECT_NE(r.err.find(a + ": text cut short"), std::string::npos) << r.err;
 	EXPECT_NE(r.err.find(b + ": text cut short"), std::string::npos) << r.err;
+	Invocation posix; // options after files all the same
+	posix.args = {a, "-o", b};
+	posix.env = {"POSIXLY_CORRECT=1"};
+	r = tool(posix);
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.out, "one\\\\\n\\001two\n");
 	r = tool({"-a", "-w", "3", a, b}); // offsets start again in each file
 	EXPECT_EQ(r.out, "00000000: one\n00000003: \\\\\n00000000: \x01tw\n00000003: o\n");
 }
@@ -148,6 +155,13 @@ TEST(Tool, BadUsageAndInput)
 		{{"-w"}, "option '-w' needs an argument"},
 		{{"-ow"}, "option '-w' needs an argument"},
 		{{"--size"}, "option '--size' needs an argument"},
+		{{"--hex"}, "option '--hex' needs an argument"},
+		{{"--he"}, "option '--he' is ambiguous: --hex or --help?"},
+		{{"--size="}, "bad size '' for --size: not a decimal number"},
+		{{"--hex=4"}, "hex bytes #1 '4': each byte needs two digits"},
+		{{"-:"}, "unknown option '-:'"},
+		{{"-?"}, "unknown option '-?'"},
+		{{"--decode", "--oct"}, "options '--decode' and '--oct' do not go together"},
 		{{"-w", "0"}, "bad width '0' for -w: out of range (at least 1)"},
 		{{"--width=-1"}, "bad width '-1' for --width: not a decimal number"},
 		{{"--wid", "12k"}, "bad width '12k' for --wid"},

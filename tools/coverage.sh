@@ -1,9 +1,14 @@
 #!/bin/sh
 # Runs the native suite of a coverage build and reports line and branch
-# coverage of lib/libkern, as its last line:
+# coverage of lib/libkern and of the tool (cli/), ending with
+#   cli: lines L%, branches B%
 #   coverage: lines L%, branches B%
-# Branches count as covered when taken at least once.  Anything short of 100%
-# is listed, and fails the run.
+# the last for lib/libkern.  Branches count as covered when taken at least
+# once.  Every line never run and branch never taken is listed; anything
+# short of 100% in lib/libkern fails the run.  The tool's figure is
+# reported, not held to 100%: some of its error paths (a failing write to a
+# temporary file that could be made, memory running out) no test reaches,
+# and gcc counts the branches of the C++ library's exceptions among its own.
 # Usage: coverage.sh BUILD_DIR JOBS
 set -eu
 build=$(cd "$1" && pwd) jobs=$2
@@ -15,32 +20,53 @@ find "$build" -name '*.gcda' -delete
 }
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorn-coverage.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-objdir=$build/lib/libkern/CMakeFiles/kern.dir
-cd "$work"
-for f in "$src"/lib/libkern/*.cpp; do
-	gcov -b -c -o "$objdir/$(basename "$f").o" "$f"
-done >summary 2>&1
 
-# gcov's summary: "File '...'", "Lines executed:P% of N",
-# "Taken at least once:P% of N", per file; only lib/libkern counts.
-awk -v dir="$src/lib/libkern/" '
-	/^File / { f = $2; gsub("\047", "", f); mine = index(f, dir) == 1; next }
-	/^Creating / { mine = 0 }
-	mine && /^Lines executed:/ { split($0, a, /[:% ]+/); lt += a[5]; lc += a[3] * a[5] / 100 }
-	mine && /^Taken at least once:/ { split($0, a, /[:% ]+/); bt += a[7]; bc += a[5] * a[7] / 100 }
-	END {
-		printf "%d %d %d %d\n", lc + 0.5, lt, bc + 0.5, bt > "totals"
-	}' summary
-read lc lt bc bt <totals
-for g in *.gcov; do
-	[ -f "$src/lib/libkern/${g%.gcov}" ] || continue
-	# Lines never run, and branches never taken, with their line numbers.
-	awk -F: '
-		/^ *#####:/ { print "  line " $2 + 0 " never runs:" substr($0, index($0, $3)) }
-		/^ *[0-9]+\*?:/ { line = $2 + 0 }
-		/^branch .*(never executed|taken 0%)/ { print "  line " line ": " $0 }' "$g"
-done
+# report NAME DIR OBJDIR SOURCE... : gcov on each source of DIR, its object
+# in OBJDIR, then the lines never run, and the totals in NAME.totals.
+report() {
+	name=$1 dir=$2 objdir=$3
+	shift 3
+	mkdir -p "$work/$name"
+	cd "$work/$name"
+	for f in "$@"; do
+		gcov -b -c -o "$objdir/$(basename "$f").o" "$f"
+	done >summary 2>&1
+	# gcov's summary: "File '...'", "Lines executed:P% of N",
+	# "Taken at least once:P% of N", per file; only DIR's sources count.
+	awk -v dir="$dir/" '
+		/^File / { f = $2; gsub("\047", "", f); mine = index(f, dir) == 1 && f ~ /\.cpp$/; next }
+		/^Creating / { mine = 0 }
+		mine && /^Lines executed:/ { split($0, a, /[:% ]+/); lt += a[5]; lc += a[3] * a[5] / 100 }
+		mine && /^Taken at least once:/ { split($0, a, /[:% ]+/); bt += a[7]; bc += a[5] * a[7] / 100 }
+		END { printf "%d %d %d %d\n", lc + 0.5, lt, bc + 0.5, bt }' summary >"$work/$name.totals"
+	for g in *.cpp.gcov; do
+		[ -f "$dir/${g%.gcov}" ] || continue
+		# Lines never run, and branches never taken, with their line numbers.
+		awk -F: -v file="${g%.gcov}" '
+			/^ *#####:/ { print "  " file ":" $2 + 0 " never runs:" substr($0, index($0, $3)) }
+			/^ *[0-9]+\*?:/ { line = $2 + 0 }
+			/^branch .*(never executed|taken 0%)/ { print "  " file ":" line ": " $0 }' "$g"
+	done >"$work/$name.missed"
+	cd "$work"
+}
 pct() { awk -v c="$1" -v t="$2" 'BEGIN { printf "%.1f", t ? 100 * c / t : 100 }'; }
+
+report libkern "$src/lib/libkern" "$build/lib/libkern/CMakeFiles/kern.dir" "$src"/lib/libkern/*.cpp
+cli_sources=$(ls "$src"/cli/*.cpp | grep -v '/main\.cpp$')
+# shellcheck disable=SC2086 # one word a file
+report cli "$src/cli" "$build/cli/CMakeFiles/strnvisx_cli_core.dir" $cli_sources
+report cli_main "$src/cli" "$build/cli/CMakeFiles/strnvisx_cli.dir" "$src/cli/main.cpp"
+
+read -r lc lt bc bt <"$work/cli.totals"
+read -r mlc mlt mbc mbt <"$work/cli_main.totals"
+lc=$((lc + mlc)) lt=$((lt + mlt)) bc=$((bc + mbc)) bt=$((bt + mbt))
+echo "cli/ (the tool), lines never run and branches never taken:"
+cat "$work/cli.missed" "$work/cli_main.missed"
+echo "cli: $lc of $lt lines run, $bc of $bt branches taken"
+echo "cli: lines $(pct "$lc" "$lt")%, branches $(pct "$bc" "$bt")%"
+
+read -r lc lt bc bt <"$work/libkern.totals"
+cat "$work/libkern.missed"
 echo "lib/libkern: $lc of $lt lines run, $bc of $bt branches taken"
 echo "coverage: lines $(pct "$lc" "$lt")%, branches $(pct "$bc" "$bt")%"
 [ "$lc" -eq "$lt" ] && [ "$bc" -eq "$bt" ]

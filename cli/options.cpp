@@ -1,0 +1,316 @@
+#include "options.h"
+
+#include <errno.h>
+#include <getopt.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+
+#include "notes.h"
+#include "vorn.h"
+
+namespace vorn_cli {
+
+namespace {
+
+const char usage[] =
+	"usage: strnvisx [-o] [-t] [-w W | -l] [-s N] [-a] [-q] [FILE ...]\n"
+	"       strnvisx [-o] [-t] [-w W | -l] [-s N] [-a] [-q] -x BYTES ...\n"
+	"       strnvisx -d [-q] [FILE ... | -x BYTES ...]\n"
+	"Render each FILE (\"-\" or none: standard input) as strnvisx renders it:\n"
+	"backslashes doubled, optionally octal escapes and trimmed pad, and a newline.\n"
+	"\n"
+	"  -o, --octal      write bytes below 0x20 or above 0x7F as \\ooo\n"
+	"  -t, --trim       drop NUL, space and 0xFF bytes from both ends first\n"
+	"  -x, --hex BYTES  render BYTES, given in hexadecimal (\"20 41 0a\" or \"20410a\")\n"
+	"  -w, --width W    split the input into records of W bytes, one line each\n"
+	"  -l, --lines      make each input line a record, its newline not rendered\n"
+	"  -s, --size N     render each record into a destination of exactly N bytes\n"
+	"  -a, --offsets    write each record's offset in hexadecimal before its text\n"
+	"  -d, --decode     turn each line of text back into bytes, its newline dropped:\n"
+	"                   exact for the text of -o and -o -w W; of text made with\n"
+	"                   -l the newlines are lost, with -t the pad, with -s what was\n"
+	"                   cut, and with -a the offsets come back as bytes\n"
+	"  -q, --quiet      say nothing of texts cut short; the exit status still does\n"
+	"  -h, --help       print this help\n"
+	"      --version    print the version\n"
+	"\n"
+	"Exit status: 0 if every text fit, 1 if one was cut short (or, decoding,\n"
+	"ended inside an escape), 2 on bad usage, input or output.\n";
+
+// What getopt_long returns: a short option's letter, or for a long option
+// one of these, past every letter, so that the two are told apart and an
+// option is named in messages as the user typed it.
+enum Id { octal, trim, hex, width, size, lines, offsets, decode, quiet, help, version, ids };
+constexpr int long_base = 256;
+constexpr int operand = 1; // getopt_long's code for an operand, given in order
+
+struct Def {
+	Id id;
+	char letter; // 0: long only
+	const char *name;
+	int has_arg;
+};
+
+const std::array<Def, ids> defs{{
+	{octal, 'o', "octal", no_argument},
+	{trim, 't', "trim", no_argument},
+	{hex, 'x', "hex", required_argument},
+	{width, 'w', "width", required_argument},
+	{size, 's', "size", required_argument},
+	{lines, 'l', "lines", no_argument},
+	{offsets, 'a', "offsets", no_argument},
+	{decode, 'd', "decode", no_argument},
+	{quiet, 'q', "quiet", no_argument},
+	{help, 'h', "help", no_argument},
+	{version, 0, "version", no_argument},
+}};
+
+// "-" first: operands come back in order among the options, whatever
+// POSIXLY_CORRECT says; ":" next: a missing argument is told apart from an
+// unknown option, and getopt_long prints nothing of its own.
+std::string short_options()
+{
+	std::string s = "-:";
+	for (const Def &d : defs)
+		if (d.letter != 0) {
+			s += d.letter;
+			if (d.has_arg == required_argument)
+				s += ':';
+		}
+	return s;
+}
+
+std::vector<option> long_options()
+{
+	std::vector<option> v;
+	v.reserve(defs.size() + 1);
+	std::transform(defs.begin(), defs.end(), std::back_inserter(v),
+		       [](const Def &d) { return option{d.name, d.has_arg, nullptr, long_base + d.id}; });
+	v.push_back({nullptr, 0, nullptr, 0});
+	return v;
+}
+
+[[noreturn]] void usage_error(const std::string &what) { fail("%s (see strnvisx --help)", what.c_str()); }
+
+// "--name" of "--name=value".
+std::string long_typed(const char *word)
+{
+	const char *eq = strchr(word, '=');
+	return eq != nullptr ? std::string(word, static_cast<size_t>(eq - word)) : std::string(word);
+}
+
+// Why getopt_long refused the long option `word`, which it does not say.
+[[noreturn]] void bad_long_option(const char *word)
+{
+	const std::string typed = long_typed(word);
+	const std::string name = typed.substr(2);
+	const Def *found = nullptr;
+	for (const Def &d : defs) {
+		if (name == d.name) {
+			found = &d;
+			break;
+		}
+		if (strncmp(d.name, name.c_str(), name.size()) != 0)
+			continue;
+		if (found != nullptr)
+			usage_error("option '" + shown(typed) + "' is ambiguous: --" + found->name + " or --" + d.name +
+				    "?");
+		found = &d;
+	}
+	if (found == nullptr)
+		usage_error("unknown option '" + shown(typed) + "'");
+	if (found->has_arg == required_argument)
+		usage_error("option '" + shown(typed) + "' needs an argument");
+	usage_error("option '" + shown(typed) + "' takes no argument");
+}
+
+// A refused option: getopt_long's code, with optopt and optind as it left them.
+[[noreturn]] void bad_option(int code, char **argv)
+{
+	if (optopt == 0 || optopt >= long_base) // a long option, the word before optind
+		bad_long_option(argv[optind - 1]);
+	const std::string typed = std::string("-") + static_cast<char>(optopt);
+	if (code == ':')
+		usage_error("option '" + typed + "' needs an argument");
+	usage_error("unknown option '" + shown(typed) + "'");
+}
+
+Id id_of(int code)
+{
+	if (code >= long_base)
+		return static_cast<Id>(code - long_base);
+	const auto *d = std::find_if(defs.begin(), defs.end(), [code](const Def &e) { return e.letter == code; });
+	return d != defs.end() ? d->id : ids; // getopt_long returns only the letters it was given
+}
+
+// The option as typed: a letter, or the word of a long one, which is the
+// last that getopt_long took unless its argument came as a word of its own.
+std::string typed_option(int code, char **argv)
+{
+	if (code < long_base)
+		return std::string("-") + static_cast<char>(code);
+	const char *word = argv[optind - 1];
+	if (optarg != nullptr && optarg == word)
+		word = argv[optind - 2];
+	return long_typed(word);
+}
+
+// A decimal count from min to max: digits only, no sign, no spaces.
+uint64_t parse_count(const std::string &option, const char *what, const char *s, uint64_t min, uint64_t max)
+{
+	const std::string bad = std::string("bad ") + what + " '" + shown(s) + "' for " + option + ": ";
+	if (*s == '\0')
+		fail("%snot a decimal number", bad.c_str());
+	uint64_t v = 0;
+	bool over = false;
+	for (const char *c = s; *c != '\0'; c++) {
+		if (*c < '0' || *c > '9')
+			fail("%snot a decimal number", bad.c_str());
+		auto digit = static_cast<uint64_t>(*c - '0');
+		if (v > (max - digit) / 10)
+			over = true;
+		else
+			v = v * 10 + digit;
+	}
+	if (over)
+		fail("%sout of range (at most %llu)", bad.c_str(), static_cast<unsigned long long>(max));
+	if (v < min)
+		fail("%sout of range (at least %llu)", bad.c_str(), static_cast<unsigned long long>(min));
+	return v;
+}
+
+int hex_digit(char c)
+{
+	if (c >= '0' && c <= '9')
+		return c - '0';
+	if (c >= 'a' && c <= 'f')
+		return c - 'a' + 10;
+	if (c >= 'A' && c <= 'F')
+		return c - 'A' + 10;
+	return -1;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// Bytes as pairs of hex digits, which blanks may separate.
+std::vector<unsigned char> parse_hex(const std::string &name, const char *s)
+{
+	const std::string where = name + " '" + shown(s) + "': ";
+	std::vector<unsigned char> out;
+	for (const char *c = s; *c != '\0';) {
+		if (is_blank(*c)) {
+			c++;
+			continue;
+		}
+		for (const char *d = c; d < c + 2; d++) {
+			if (*d == '\0' || is_blank(*d))
+				fail("%seach byte needs two digits", where.c_str());
+			if (hex_digit(*d) < 0)
+				fail("%sbad hex digit '%s' at offset %zu: only hex digits and blanks may appear",
+				     where.c_str(), shown(std::string(1, *d)).c_str(), static_cast<size_t>(d - s));
+		}
+		out.push_back(static_cast<unsigned char>(hex_digit(c[0]) << 4 | hex_digit(c[1])));
+		c += 2;
+	}
+	return out;
+}
+
+// Standard output's text must be whole, or the run a failure.
+[[noreturn]] void print_and_exit(const std::string &text)
+{
+	(void)fputs(text.c_str(), stdout); // a failure shows when it is flushed
+	if (fflush(stdout) != 0 || ferror(stdout) != 0)
+		fail("cannot write the output: %s", strerror(errno));
+	exit(0);
+}
+
+class Parser {
+public:
+	Options parse(int argc, char **argv);
+
+private:
+	void apply(Id id, const std::string &typed, const char *arg);
+	void check_together() const;
+	bool given(Id id) const { return !typed_[id].empty(); }
+
+	Options o_;
+	std::array<std::string, ids> typed_; // each option as last typed, by Id
+	std::vector<std::string> files_;
+};
+
+void Parser::apply(Id id, const std::string &typed, const char *arg)
+{
+	typed_[id] = typed;
+	switch (id) {
+	case octal: o_.flags |= STRNVISX_OCTAL; break;
+	case trim: o_.flags |= STRNVISX_TRIM; break;
+	case hex: {
+		Source src{Source::in_memory, "hex bytes #" + std::to_string(o_.sources.size() + 1), {}};
+		src.data = parse_hex(src.name, arg);
+		o_.sources.push_back(std::move(src));
+		break;
+	}
+	case width: o_.framing.width = parse_count(typed, "width", arg, 1, SIZE_MAX); break;
+	case size: o_.size = parse_count(typed, "size", arg, 0, SIZE_MAX); break;
+	case lines: o_.framing.lines = true; break;
+	case offsets: o_.framing.offsets = true; break;
+	case decode: o_.decode = true; break;
+	case quiet: o_.quiet = true; break;
+	case help: print_and_exit(usage);
+	case version: print_and_exit(std::string("strnvisx (vorn) ") + VORN_VERSION + "\n");
+	case ids: break;
+	}
+}
+
+void Parser::check_together() const
+{
+	auto clash = [&](Id a, Id b) {
+		if (given(a) && given(b))
+			usage_error("options '" + shown(typed_[a]) + "' and '" + shown(typed_[b]) +
+				    "' do not go together");
+	};
+	clash(lines, width);
+	for (Id id : {octal, trim, width, size, lines, offsets})
+		clash(decode, id);
+	if (given(hex) && !files_.empty())
+		usage_error("both " + typed_[hex] + " and FILE given: " + typed_[hex] + " takes the place of files");
+}
+
+Options Parser::parse(int argc, char **argv)
+{
+	const std::string shorts = short_options();
+	const std::vector<option> longs = long_options();
+	opterr = 0;
+	for (int code; (code = getopt_long(argc, argv, shorts.c_str(), longs.data(), nullptr)) != -1;) {
+		if (code == operand) {
+			files_.emplace_back(optarg);
+			continue;
+		}
+		if (code == '?' || code == ':')
+			bad_option(code, argv);
+		apply(id_of(code), typed_option(code, argv), optarg);
+	}
+	for (int i = optind; i < argc; i++) // after "--"
+		files_.emplace_back(argv[i]);
+	check_together();
+	if (o_.sources.empty() && files_.empty())
+		files_.emplace_back("-");
+	for (const std::string &f : files_) {
+		if (f == "-")
+			o_.sources.push_back({Source::standard_input, "standard input", {}});
+		else
+			o_.sources.push_back({Source::file, f, {}});
+	}
+	return o_;
+}
+
+} // namespace
+
+Options parse_options(int argc, char **argv) { return Parser().parse(argc, argv); }
+
+} // namespace vorn_cli

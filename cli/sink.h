@@ -1,0 +1,28 @@
+// Where the bytes of each source go, as they arrive: rendered into records,
+// or decoded.
+#ifndef VORN_CLI_SINK_H
+#define VORN_CLI_SINK_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+
+namespace vorn_cli {
+
+class Sink {
+public:
+	virtual ~Sink() = default;
+	// reread_fd and start: see PadHold::set_source.
+	virtual void begin_source(const std::string &name, int reread_fd, uint64_t start) = 0;
+	// False if the run cannot go on; error() says why.
+	virtual bool feed(const unsigned char *p, size_t n) = 0;
+	// The source has ended, or was cut short by an error: what it gave so
+	// far is written whole.
+	virtual void end_source() = 0;
+	virtual const std::string &error() const = 0;
+};
+
+} // namespace vorn_cli
+
+#endif

@@ -1,0 +1,45 @@
+#!/usr/bin/env python3
+"""Writes the seeds of the tool's framing fuzzer: each framing (one record,
+records of a width, lines) with and without octal, trimming, offsets and a
+destination size, from a source that can be read again and from one that
+cannot, over sources whose pad, lines and escapes cross records and reads.
+Run it from anywhere; it rewrites fuzz/framing_corpus."""
+import os
+
+here = os.path.dirname(os.path.abspath(__file__))
+corpus = os.path.join(here, "framing_corpus")
+
+alternating = bytes(b"\x00 \xff"[k % 3] for k in range(200))
+sources = {
+    "lines": b"GET /a\tb\r\nok\n\nlast line, no newline",
+    "padded-lines": b"  a \x00\n\x00\x00\n b\xff\n",
+    "inner-pad": b"x" + alternating + b"y" + alternating,
+    "escapes": bytes(range(256)) + b"\\\\\n",
+    "empty": b"",
+    "newline": b"\n",
+}
+
+# name: (options byte 0, width byte 1, size byte 2, runs/size/start byte 4);
+# see framing_fuzz.h
+choices = {
+    "plain": (0x00, 0, 0, 0x00),
+    "octal": (0x01, 0, 0, 0x00),
+    "octal-decoded": (0x81, 0, 0, 0x00),
+    "trim": (0x02, 0, 0, 0x00),
+    "trim-reread": (0x42, 0, 0, 0x31),
+    "octal-width": (0x05, 7, 0, 0x00),
+    "octal-trim-width-offsets": (0x17, 0x83, 0, 0x02),
+    "lines-octal": (0x09, 0, 0, 0x00),
+    "lines-trim-offsets-reread": (0x5a, 0, 0, 0xf7),
+    "size": (0x21, 0, 9, 0x00),
+    "size-large": (0x23, 0, 3, 0x0b),
+    "size-zero": (0x20, 0, 0, 0x00),
+}
+
+os.makedirs(corpus, exist_ok=True)
+for f in os.listdir(corpus):
+    os.remove(os.path.join(corpus, f))
+for sname, src in sources.items():
+    for cname, (opts, width, size, extra) in choices.items():
+        with open(os.path.join(corpus, cname + "-" + sname), "wb") as f:
+            f.write(bytes([opts, width, size, len(sname), extra]) + src)
