@@ -1,8 +1,8 @@
 #include "strnvisx.h"
 
-#include <stdint.h>
-
 #include "strnvisx_word.h"
+
+using strnvisx_word::size_t;
 
 namespace {
 

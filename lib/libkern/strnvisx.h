@@ -2,8 +2,6 @@
 #ifndef LIBKERN_STRNVISX_H
 #define LIBKERN_STRNVISX_H
 
-#include <stddef.h>
-
 #include "strnvisx_flags.h" /* STRNVISX_OCTAL, STRNVISX_TRIM */
 
 #ifdef __cplusplus
@@ -32,7 +30,9 @@ extern "C" {
  * Returns 0 when the whole text and its NUL fit, -1 when the text was cut
  * short or @dlen is 0 (then @dst is left untouched).
  */
-int strnvisx(char *dst, size_t dlen, const char *src, size_t slen, int flags);
+/* __SIZE_TYPE__ is size_t, from the compiler itself: a kernel tree built
+ * with -nostdinc may have no <stddef.h>. */
+int strnvisx(char *dst, __SIZE_TYPE__ dlen, const char *src, __SIZE_TYPE__ slen, int flags);
 
 #ifdef __cplusplus
 }

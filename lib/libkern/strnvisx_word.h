@@ -11,9 +11,6 @@
 #ifndef LIBKERN_STRNVISX_WORD_H
 #define LIBKERN_STRNVISX_WORD_H
 
-#include <stddef.h>
-#include <stdint.h>
-
 #include "strnvisx_target.h"
 
 // Every helper is forced in line, at every optimisation level: a helper left
@@ -23,6 +20,10 @@
 
 namespace strnvisx_word {
 
+// The types from the compiler itself, not from <stddef.h> and <stdint.h>,
+// which a kernel tree built with -nostdinc may not have.
+using size_t = __SIZE_TYPE__;
+using uint32_t = __UINT32_TYPE__;
 using byte = unsigned char;
 using word = size_t;
 constexpr size_t W = sizeof(word);
