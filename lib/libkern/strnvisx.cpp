@@ -29,6 +29,10 @@ constexpr bool units_unrolled = true;
 #define UNITS_UNROLLED _Pragma("GCC unroll 1")
 constexpr bool units_unrolled = false;
 #endif
+// Every other loop stays rolled, whatever a compiler's own heuristics would
+// unroll: the short loops are what a short call runs, and unrolled they only
+// spread it over more lines of code.
+#define ROLLED _Pragma("GCC unroll 1")
 #ifdef STRNVISX_SMALL
 constexpr bool small = true;
 #else
@@ -59,17 +63,23 @@ constexpr bool small = false;
 // NUL, space and 0xff: clearing the space bit leaves zero, or all bits are set.
 STRNVISX_INLINE bool is_pad(byte b) { return (b & 0xdfu) == 0 || b == 0xff; }
 
-template <bool Octal> STRNVISX_INLINE bool needs_escape(byte b)
-{
-	return b == backslash || (Octal && (b < 0x20 || b > 0x7f));
-}
+// The set of bytes to escape is an argument of every helper.  Code that runs
+// a few times a call is kept once, deciding at run time; the hot paths are
+// called with the set as a constant, once for each, so that each gets code
+// of its own, except where the build asks for size.
+STRNVISX_INLINE bool needs_escape(byte b, bool octal) { return b == backslash || (octal && (b < 0x20 || b > 0x7f)); }
 
-template <bool Octal> STRNVISX_INLINE bool word_needs_escape(word w) { return escape_marks<Octal>(w) != 0; }
+STRNVISX_INLINE word marks_to_escape(word w, bool octal) { return octal ? escape_marks<true>(w) : escape_marks<false>(w); }
 
-// The same where the set of bytes to escape is chosen at run time: code that
-// runs a few times a call is kept once, and only the hot loops are built for
-// each set.
-STRNVISX_INLINE bool needs_escape(byte b, bool octal) { return octal ? needs_escape<true>(b) : needs_escape<false>(b); }
+STRNVISX_INLINE bool word_needs_escape(word w, bool octal) { return marks_to_escape(w, octal) != 0; }
+
+// f(args..., octal) with octal a constant in each of two calls, or once with
+// it as it comes where the build asks for size.
+#ifdef STRNVISX_SMALL
+#define FOR_EACH_SET(octal, f, ...) f(__VA_ARGS__, octal)
+#else
+#define FOR_EACH_SET(octal, f, ...) ((octal) ? f(__VA_ARGS__, true) : f(__VA_ARGS__, false))
+#endif
 
 // Where the pass stands: n source bytes still to encode from s, room bytes of
 // dst not yet written from d.  The ends of both buffers are kept as counts,
@@ -98,19 +108,18 @@ struct Cursor {
 STRNVISX_INLINE size_t pad_blocks_forward(const byte *p, size_t n)
 {
 	size_t i = 0;
+ROLLED
 	for (; n - i >= 8 * W; i += 8 * W) {
 		const byte *q = p + i;
 		word any = 0;
-UNROLLED
-		for (size_t j = 0; j < 8; ++j)
-			any |= load_word(q + j * W);
-		if (nul_or_space_only(any))
-			continue;
 		word all = ~word{0};
 UNROLLED
-		for (size_t j = 0; j < 8; ++j)
-			all &= load_word(q + j * W);
-		if (all != ~word{0})
+		for (size_t j = 0; j < 8; ++j) {
+			const word w = load_word(q + j * W);
+			any |= w;
+			all &= w;
+		}
+		if (!nul_or_space_only(any) && all != ~word{0})
 			break;
 	}
 	return i;
@@ -150,6 +159,7 @@ STRNVISX_INLINE void trim(const byte *&s, size_t &n)
 	// at the latest: a whole word that ends the range and holds s[0] is not
 	// all pad.
 	if (n != 0 && is_pad(s[n - 1])) {
+ROLLED
 		while (n >= W) {
 			const word w = load_word(s + n - W);
 			if (!nul_or_space_only(w)) {
@@ -161,6 +171,7 @@ STRNVISX_INLINE void trim(const byte *&s, size_t &n)
 			}
 			n -= W;
 		}
+ROLLED
 		while (is_pad(s[n - 1]))
 			--n;
 	}
@@ -240,7 +251,7 @@ STRNVISX_INLINE void store_unit(byte *d, uint32_t bytes)
 // so the loop is left rolled.
 STRNVISX_INLINE byte *put_word_units(byte *d, const byte *s)
 {
-#pragma GCC unroll 1
+ROLLED
 	for (size_t i = 0; i < W; ++i) {
 		const Unit u = octal_unit(s[i]);
 		store_unit(d, u.bytes);
@@ -261,7 +272,7 @@ STRNVISX_INLINE byte *put_octal_units(byte *d, const byte *s, word w)
 	// fixed bit of the marks; all W in one rolled loop elsewhere.
 	constexpr size_t group = units_unrolled ? 4 : W;
 	constexpr size_t group_shift = units_unrolled ? 2 : word_shift;
-#pragma GCC unroll 1
+ROLLED
 	for (size_t g = 0; g < (W >> group_shift); ++g, s += group, copied >>= 4 * group, copied >>= 4 * group) {
 		byte *p = d; // d less the bytes of the units before the current one
 UNITS_UNROLLED
@@ -281,9 +292,9 @@ UNITS_UNROLLED
 
 // Without octal, the cheap test decides for a word of text, which seldom has
 // a byte from 0x80 up; the exact one only when it says maybe.
-template <bool Octal> STRNVISX_INLINE bool word_may_need_escape(word w)
+STRNVISX_INLINE bool word_may_need_escape(word w, bool octal)
 {
-	return (Octal || (maybe_backslash(w) & highs) != 0) && word_needs_escape<Octal>(w);
+	return (octal || (maybe_backslash(w) & highs) != 0) && word_needs_escape(w, octal);
 }
 
 // Copies the first n source bytes, up to eight words, when none needs an
@@ -292,14 +303,15 @@ template <bool Octal> STRNVISX_INLINE bool word_may_need_escape(word w)
 // overlaps the one before it, so that no byte past the n is read, and fewer
 // than a word go byte by byte.  At the first word or byte that needs an
 // escape, the cursor stays after what was stored and the result is false.
-template <bool Octal> STRNVISX_INLINE bool copy_short(Cursor &c, size_t n)
+STRNVISX_INLINE bool copy_short(Cursor &c, size_t n, bool octal)
 {
 	const byte *s = c.s;
 	byte *d = c.d;
 	size_t i = 0;
 	if (n < W) {
+ROLLED
 		for (; i != n; ++i) {
-			if (needs_escape<Octal>(s[i])) {
+			if (needs_escape(s[i], octal)) {
 				c.advance(i, i);
 				return false;
 			}
@@ -308,16 +320,17 @@ template <bool Octal> STRNVISX_INLINE bool copy_short(Cursor &c, size_t n)
 		c.advance(n, n);
 		return true;
 	}
+ROLLED
 	for (; n - i > W; i += W) {
 		const word w = load_word(s + i);
-		if (word_may_need_escape<Octal>(w)) {
+		if (word_may_need_escape(w, octal)) {
 			c.advance(i, i);
 			return false;
 		}
 		store_word(d + i, w);
 	}
 	const word z = load_word(s + n - W);
-	if (word_may_need_escape<Octal>(z)) {
+	if (word_may_need_escape(z, octal)) {
 		c.advance(i, i);
 		return false;
 	}
@@ -354,7 +367,7 @@ STRNVISX_INLINE size_t whole_words(size_t n) { return n >> word_shift; }
 // overwritten in full if it ends at least 3 bytes before the end of dst.  The
 // limit is within room, so a block that ends a word or more before the limit
 // does.
-template <bool Octal> STRNVISX_INLINE size_t copy_plain_words(byte *d, const byte *s, size_t limit, word &marks)
+STRNVISX_INLINE size_t copy_plain_words(byte *d, const byte *s, size_t limit, word &marks, bool octal)
 {
 	// The caller has tested the first word.
 	store_word(d, load_word(s));
@@ -363,28 +376,30 @@ template <bool Octal> STRNVISX_INLINE size_t copy_plain_words(byte *d, const byt
 	const byte *const end = s + limit;
 	const byte *stop = limit < B * W ? end : s + B * W;
 	for (;;) {
+ROLLED
 		for (; p != stop; p += W, d += W) {
-			marks = escape_marks<Octal>(load_word_first_low(p));
+			marks = marks_to_escape(load_word_first_low(p), octal);
 			if (marks != 0)
 				return static_cast<size_t>(p - s);
 			store_word(d, load_word(p));
 		}
 		if (p == end)
 			return static_cast<size_t>(p - s);
+ROLLED
 		while (unrolled && static_cast<size_t>(end - p) > B * W) {
 			word any = 0;
 UNROLLED
 			for (size_t j = 0; j < B; ++j) {
 				const word w = load_word(p + j * W);
 				store_word(d + j * W, w);
-				any |= Octal ? escape_marks<true>(w) : maybe_backslash(w);
+				any |= octal ? escape_marks<true>(w) : maybe_backslash(w);
 			}
 			if ((any & highs) != 0)
 				break;
 			p += B * W;
 			d += B * W;
 		}
-		stop = !Octal || static_cast<size_t>(end - p) < B * W ? end : p + B * W;
+		stop = !octal || static_cast<size_t>(end - p) < B * W ? end : p + B * W;
 	}
 }
 
@@ -393,13 +408,13 @@ UNROLLED
 // for the bytes a store writes past the last unit are covered by the units
 // after it: at least W more source bytes follow, and room holds their units
 // in full.
-template <bool Octal> STRNVISX_INLINE void encode_words(Cursor &c)
+STRNVISX_INLINE void encode_words(Cursor &c, bool octal)
 {
 	while (c.n >= W && c.room >= 8 * W) {
-		word marks = escape_marks<Octal>(load_word_first_low(c.s));
+		word marks = marks_to_escape(load_word_first_low(c.s), octal);
 		if (marks == 0) {
 			const size_t whole = whole_words(c.n < c.room ? c.n : c.room) << word_shift;
-			const size_t copied = copy_plain_words<Octal>(c.d, c.s, whole, marks);
+			const size_t copied = copy_plain_words(c.d, c.s, whole, marks, octal);
 			c.advance(copied, copied);
 			// Stopped at the limit, or with too little room left for what
 			// follows: the loop's condition decides.
@@ -416,7 +431,7 @@ template <bool Octal> STRNVISX_INLINE void encode_words(Cursor &c)
 		// them goes this way twice.
 		// Built for size, every word with an escape goes this way: the
 		// lowest mark is right whatever the marks above it.
-		if (small || !Octal || (marks & (marks - 1)) == 0) {
+		if (small || !octal || (marks & (marks - 1)) == 0) {
 			const size_t k = first_marked(marks);
 			store_word(c.d, load_word(c.s));
 			const Unit u = escape_unit(c.s[k]);
@@ -436,10 +451,11 @@ template <bool Octal> STRNVISX_INLINE void encode_words(Cursor &c)
 		byte *const d0 = c.d;
 		byte *d = c.d;
 		const byte *s = c.s;
+ROLLED
 		do {
 			byte *const from = d;
 			const word w = load_word_first_low(s);
-			if (!word_needs_escape<false>(w))
+			if (!word_needs_escape(w, false))
 				d = put_octal_units(d, s, w);
 			else
 				d = put_word_units(d, s);
@@ -466,7 +482,7 @@ STRNVISX_INLINE void encode_tail(Cursor &c, const byte *first, bool octal)
 	if (c.n < W && static_cast<size_t>(c.s - first) >= back && c.room >= c.n) {
 		const byte *const from = c.s - back;
 		bool plain = true;
-#pragma GCC unroll 1
+ROLLED
 		for (size_t i = 0; i < W; ++i)
 			plain = plain && !needs_escape(from[i], octal);
 		if (plain) {
@@ -475,6 +491,7 @@ STRNVISX_INLINE void encode_tail(Cursor &c, const byte *first, bool octal)
 			return;
 		}
 	}
+ROLLED
 	while (c.n != 0) {
 		const byte b = c.s[0];
 		if (!needs_escape(b, octal)) {
@@ -519,12 +536,8 @@ STRNVISX_INLINE int out(byte *d, size_t room, size_t n)
 OUT_OF_LINE NO_PROTECTOR int encode_long(const byte *s, size_t n, byte *d, size_t room, bool octal)
 {
 	Cursor c{s, n, d, room};
-	if (c.n >= W && c.room >= 8 * W) {
-		if (octal)
-			encode_words<true>(c);
-		else
-			encode_words<false>(c);
-	}
+	if (c.n >= W && c.room >= 8 * W)
+		FOR_EACH_SET(octal, encode_words, c);
 	encode_tail(c, s, octal);
 	return out(c.d, c.room, c.n);
 }
@@ -547,8 +560,7 @@ extern "C" NO_PROTECTOR int strnvisx(char *dst, size_t dlen, const char *src, si
 		// the terminator takes its place, or does not fit at all.
 		const size_t copies = c.room <= c.n ? c.room - 1 : c.n;
 		const bool octal = (flags & STRNVISX_OCTAL) != 0;
-		if (copies > 8 * W ||
-		    !(octal ? copy_short<true>(c, copies) : copy_short<false>(c, copies)))
+		if (copies > 8 * W || !copy_short(c, copies, octal))
 			return encode_long(c.s, c.n, c.d, c.room, octal);
 	}
 	return out(c.d, c.room, c.n);

@@ -1,0 +1,185 @@
+#!/bin/sh
+# The routine as kernel trees build it.  Every target of the table
+# (targets/), by GCC and by Clang, at each level a kernel builds with, and
+# each of the target's kernel variants at -O2 and -Os; the -O2 rows once
+# more by Debian's default Clang; and every object once more with
+# -fstack-protector-strong appended, as trees add it to every file.  Each
+# object is compiled from the routine's folder with -nostdinc and no include
+# path, as a tree that drops the sources in compiles them, and must keep
+# every promise tools/check-object checks, within the table's budgets at -O2
+# and -Os.  Then the routine built at -Os by each compiler, and natively at
+# -O0 too, runs the fuzz replay against the reference model, under qemu-user
+# for the other targets.
+#   object_matrix.sh OUT [JOBS]
+# OUT gets the objects, the logs and table.txt.  Without a target's cross
+# compiler or qemu the target is named and skipped; under CI=true that fails.
+set -u
+top=$(cd "$(dirname "$0")/.." && pwd)
+targets=$top/tools/targets
+src=$top/lib/libkern/strnvisx.cpp
+levels="O0 O1 Os O2 O3"
+clang=${VORN_CLANG:-clang++-19}
+clang_default=${VORN_CLANG_DEFAULT:-clang++}
+model_inputs=${VORN_MODEL_INPUTS:-3000}
+warnings="-Wall -Wextra -Wconversion -Wsign-conversion -Wshadow -Werror"
+
+# One object: compiles and checks it, and leaves one result line,
+#   TARGET COMPILER ROW LEVEL STATUS TEXT, in res/ID.
+if [ "${1:-}" = --one ]; then
+	out=$2 t=$3 cname=$4 level=$5 row=$6 sp=$7
+	kind=${cname%%-*}
+	case $kind in gcc) cxx="$($targets get "$t" triplet)-g++" ;; clang) cxx=$clang ;; clang14) kind=clang cxx=$clang_default ;; esac
+	opts=
+	[ "$kind" = clang ] && opts="--target=$($targets get "$t" clang) $($targets get "$t" clang-flags)"
+	variant=
+	[ "$row" = base ] || variant=$row
+	# shellcheck disable=SC2086 # lists of options
+	flags="$($targets flags "$t" "$kind" $variant) $($targets get "$t" isa)"
+	prot=
+	[ "$sp" = sp ] && prot=-fstack-protector-strong
+	id=$t.$cname.$row.$level${prot:+.sp}
+	# A variant may have budgets of its own.
+	budgets=$($targets get "$t" "budget.$row")
+	[ -n "$budgets" ] || budgets=$($targets get "$t" budget)
+	budget=
+	case $level in
+	O2) budget=${budgets%% *} ;;
+	Os) budget=${budgets##* } ;;
+	esac
+	# shellcheck disable=SC2086
+	if ! $cxx $opts -std=c++17 -nostdinc $warnings $flags -$level $prot -c "$src" -o "$out/obj/$id.o" \
+		>"$out/log/$id" 2>&1; then
+		echo "$t $cname $row $level${prot:+ +ssp} FAIL compile" >"$out/res/$id"
+		exit 0
+	fi
+	if "$top/tools/check-object" --arch "$t" ${budget:+--budget "$budget"} "$out/obj/$id.o" >>"$out/log/$id" 2>&1; then
+		status=ok
+	else
+		status=FAIL
+	fi
+	text=$(sed -n 's/.*text \(is \)\{0,1\}\([0-9]*\) bytes.*/\2/p' "$out/log/$id" | head -1)
+	echo "$t $cname $row $level${prot:+ +ssp} $status ${text:--}${budget:+/$budget}" >"$out/res/$id"
+	exit 0
+fi
+
+out=${1:?usage: object_matrix.sh OUT [JOBS]}
+jobs=${2:-$(nproc 2>/dev/null || echo 2)}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+rm -rf "$out/obj" "$out/log" "$out/res" "$out/model"
+mkdir -p "$out/obj" "$out/log" "$out/res" "$out/model"
+failed=0
+skipped=""
+
+have() { command -v "$1" >/dev/null 2>&1; }
+for c in "$clang" "$clang_default"; do
+	have "$c" || skipped="$skipped $c"
+done
+
+# The rows, one job a line.
+ready=""
+for t in $($targets list); do
+	triplet=$($targets get "$t" triplet)
+	qemu=$($targets get "$t" qemu)
+	if ! have "$triplet-g++" || { [ "$qemu" != native ] && ! have "$qemu"; }; then
+		skipped="$skipped $t($($targets get "$t" packages | paste -sd ' '))"
+		continue
+	fi
+	ready="$ready $t"
+done
+{
+	for t in $ready; do
+		for sp in - sp; do
+			for c in gcc clang; do
+				for level in $levels; do echo "$t $c $level base $sp"; done
+				for v in $($targets variants "$t" "$c"); do
+					for level in O2 Os; do echo "$t $c $level $v $sp"; done
+				done
+			done
+			echo "$t clang14 O2 base $sp"
+			for v in $($targets variants "$t" clang); do echo "$t clang14 O2 $v $sp"; done
+		done
+	done
+} | xargs -P "$jobs" -L 1 sh "$0" --one "$out"
+
+# The table: a line a row, then the text at -O2 and -Os of each target by
+# each compiler.
+cat "$out"/res/* | sort >"$out/rows.txt"
+grep -v ' ok ' "$out/rows.txt" | while read -r t c row level rest; do
+	echo "FAIL: $t $c $row -$level $rest"
+	id=$t.$c.$row.$level
+	case $rest in '+ssp'*) id=$id.sp ;; esac
+	sed 's/^/    /' "$out/log/$id" | head -8
+done
+grep -q -v ' ok ' "$out/rows.txt" && failed=1
+{
+	printf '%-9s %-10s %-13s %6s %6s %6s %6s %6s\n' target compiler row -O0 -O1 -Os -O2 -O3
+	awk '$5 != "+ssp" { key = $1 " " $2 " " $3; text[key, $4] = ($5 == "ok" ? $6 : "FAIL"); if (!(key in seen)) { seen[key] = 1; order[++n] = key } }
+		END {
+			for (i = 1; i <= n; i++) {
+				split(order[i], k, " ")
+				printf "%-9s %-10s %-13s", k[1], k[2], k[3]
+				split("O0 O1 Os O2 O3", lv, " ")
+				for (j = 1; j <= 5; j++) { v = text[order[i], lv[j]]; printf " %6s", (v == "" ? "" : v) }
+				printf "\n"
+			}
+		}' "$out/rows.txt" | sed 's,/[0-9]*,,g'
+} >"$out/table.txt"
+cat "$out/table.txt"
+rows=$(wc -l <"$out/rows.txt")
+bad=$(grep -c -v ' ok ' "$out/rows.txt")
+echo "objects: $rows built and checked ($((rows / 2)) once more with the stack protector), $bad broken"
+
+# The model comparison: the fuzz replay's harness built once a target by its
+# GCC, linked with the routine as each compiler builds it.
+harness_sources="$top/fuzz/replay.cpp $top/fuzz/strnvisx_fuzz.cpp $top/tests/support/reference_core.cpp \
+	$top/tests/support/reference.cpp $top/tests/support/check.cpp $top/tests/support/guard.cpp"
+model() { # target
+	t=$1
+	triplet=$($targets get "$t" triplet)
+	qemu=$($targets get "$t" qemu)
+	dir=$out/model/$t
+	mkdir -p "$dir"
+	# shellcheck disable=SC2086
+	"$triplet-g++" -std=c++17 -O1 -D_FILE_OFFSET_BITS=64 -I"$top/tests/support" -I"$top/fuzz" \
+		-I"$top/lib/libkern" $warnings -c $harness_sources >"$dir/harness.log" 2>&1 ||
+		{ echo "FAIL: $t: the replay harness does not build"; cat "$dir/harness.log"; return 1; }
+	rows="gcc:Os clang:Os"
+	[ "$qemu" = native ] && rows="gcc:O0 gcc:Os clang:O0 clang:Os"
+	for r in $rows; do
+		kind=${r%:*} level=${r#*:}
+		case $kind in gcc) cxx=$triplet-g++ opts= ;; clang) cxx=$clang opts="--target=$($targets get "$t" clang) $($targets get "$t" clang-flags)" ;; esac
+		# The user-space ABI, without the kernel ISA the suite's C library
+		# cannot link with.
+		# shellcheck disable=SC2086
+		$cxx $opts -std=c++17 -nostdinc $warnings $($targets flags "$t" "$kind") -$level \
+			-c "$src" -o "$dir/routine.$kind.$level.o" >"$dir/$kind.$level.log" 2>&1 &&
+			"$triplet-g++" -o "$dir/replay.$kind.$level" "$dir"/replay.o "$dir"/strnvisx_fuzz.o \
+				"$dir"/reference_core.o "$dir"/reference.o "$dir"/check.o "$dir"/guard.o \
+				"$dir/routine.$kind.$level.o" >>"$dir/$kind.$level.log" 2>&1 ||
+			{ echo "FAIL: model $t $kind -$level does not build"; cat "$dir/$kind.$level.log"; return 1; }
+		run=
+		[ "$qemu" = native ] || run="$qemu -L /usr/$triplet"
+		if $run "$dir/replay.$kind.$level" --generate "$model_inputs" "$top/fuzz/corpus" >>"$dir/$kind.$level.log" 2>&1; then
+			echo "model: $t $kind -$level: $(tail -1 "$dir/$kind.$level.log")"
+		else
+			echo "FAIL: model $t $kind -$level"; tail -5 "$dir/$kind.$level.log"; return 1
+		fi
+	done
+}
+# The targets side by side, each in a folder of its own.
+for t in $ready; do
+	( mkdir -p "$out/model/$t" && cd "$out/model/$t" && model "$t" >"$out/model/$t.txt" 2>&1
+	  echo $? >"$out/model/$t.rc" ) &
+done
+wait
+for t in $ready; do
+	cat "$out/model/$t.txt"
+	[ "$(cat "$out/model/$t.rc")" = 0 ] || failed=1
+done
+
+if [ -n "$skipped" ]; then
+	echo "not checked, for want of the compilers or qemu:$skipped"
+	if [ "${CI:-}" = true ]; then echo "CI=true: failing rather than skipping them."; exit 1; fi
+fi
+exit $failed
