@@ -60,8 +60,10 @@ constexpr bool small = false;
 #define NO_PROTECTOR
 #endif
 
-// NUL, space and 0xff: clearing the space bit leaves zero, or all bits are set.
-STRNVISX_INLINE bool is_pad(byte b) { return (b & 0xdfu) == 0 || b == 0xff; }
+// NUL, space and 0xff: clearing the space bit leaves zero, or all bits are
+// set.  Both tests are made, for one branch on the answer that a hint can
+// steer.
+STRNVISX_INLINE bool is_pad(byte b) { return ((b & 0xdfu) == 0) | (b == 0xff); }
 
 // The set of bytes to escape is an argument of every helper.  Code that runs
 // a few times a call is kept once, deciding at run time; the hot paths are
@@ -99,82 +101,137 @@ struct Cursor {
 	}
 };
 
+// The bytes to copy before anything else is looked at.  When the text cannot
+// fit, and its first room - 1 bytes are copies, those are all it holds: the
+// next unit either fills dst exactly, and the terminator takes its place, or
+// does not fit at all.
+STRNVISX_INLINE size_t copies_of(const Cursor &c) { return c.room <= c.n ? c.room - 1 : c.n; }
+
 // ---- Trim ----------------------------------------------------------------
 
-// Whole words of pad, eight at a time: blank and erased storage holds NUL
-// and spaces, or 0xff, in long runs, so a block is one kind or the other, and
-// two cheap tests settle it.  Returns the bytes skipped, a multiple of 8 * W,
-// reading forward from p while at least 8 words remain of the n bytes there.
-STRNVISX_INLINE size_t pad_blocks_forward(const byte *p, size_t n)
+// Bytes to a block test of pad: eight words, on 64-bit targets only; on
+// 32-bit ones, where the size kept for kernels is tighter, pad goes a word at
+// a time.
+constexpr size_t pad_block = 8 * W;
+constexpr bool pad_blocks = W == 8;
+
+// Whether the block at p is all pad.  Blank and erased storage holds NUL and
+// spaces, or 0xff, in long runs, so a block is mostly one kind or the other,
+// and two cheap tests of one pass settle it.  Pad whose kinds mix byte by
+// byte fails both: once a block has, the exact test takes their place for
+// the rest of the scan, so that no block is loaded more than twice.
+STRNVISX_INLINE bool pad_block_at(const byte *p, bool &mixed)
 {
-	size_t i = 0;
-ROLLED
-	for (; n - i >= 8 * W; i += 8 * W) {
-		const byte *q = p + i;
+	if (!mixed) {
 		word any = 0;
 		word all = ~word{0};
 UNROLLED
-		for (size_t j = 0; j < 8; ++j) {
-			const word w = load_word(q + j * W);
+		for (size_t j = 0; j < pad_block / W; ++j) {
+			const word w = load_word(p + j * W);
 			any |= w;
 			all &= w;
 		}
-		if (!nul_or_space_only(any) && all != ~word{0})
-			break;
+		if (nul_or_space_only(any) || all == ~word{0})
+			return true;
+		mixed = true;
 	}
+	word misfits = 0;
+ROLLED
+	for (size_t j = 0; j < pad_block / W; ++j)
+		misfits |= pad_misfits(load_word(p + j * W));
+	return misfits == 0;
+}
+
+// Bits set in exactly the bytes of w that are not pad, first byte lowest:
+// where zeros are counted in line any bits of a byte do for first_marked and
+// last_marked, and pad_misfits, exact per byte, is the shorter code;
+// elsewhere their general forms want marks.
+STRNVISX_INLINE word not_pad_bits(word w)
+{
+#ifdef STRNVISX_HAS_CTZ
+	return pad_misfits(w);
+#else
+	return not_pad_marks(w);
+#endif
+}
+
+// The number of pad bytes that begin [p, p + n), or with from_end that end
+// it: one scan for both ends, so that its code is there once, each piece at
+// base + (i or -i) from a base chosen once for each size of piece.  Blocks go
+// while whole ones are left; the block a test finds a byte in goes word by
+// word, once: the byte is in it.
+OUT_OF_LINE NO_PROTECTOR size_t pad_length(const byte *p, size_t n, bool from_end)
+{
+	// All ones from the end: (i ^ flip) - flip is then -i, in two's complement.
+	const size_t flip = 0 - static_cast<size_t>(from_end);
+	const size_t last = from_end ? n : 0;
+	bool mixed = false;
+	size_t i = 0;
+ROLLED
+	for (; pad_blocks && n - i >= pad_block; i += pad_block)
+		if (!pad_block_at(p + (last - (from_end ? pad_block : 0)) + ((i ^ flip) - flip), mixed))
+			break;
+ROLLED
+	for (; n - i >= W; i += W) {
+		const word bits = not_pad_bits(load_word_first_low(p + (last - (from_end ? W : 0)) + ((i ^ flip) - flip)));
+		if (bits != 0)
+			return i + (from_end ? W - 1 - last_marked(bits) : first_marked(bits));
+	}
+	while (i != n && is_pad(p[(last - (from_end ? 1 : 0)) + ((i ^ flip) - flip)]))
+		++i;
 	return i;
 }
 
-// Narrows [s, s + n) to the bytes from the first to the last that is not pad.
-// Most fields begin with a byte that is not pad and end in a run of it, so
-// one byte is tested at each end before any word, and a word from the end
-// gets the cheap test for NUL and spaces before the exact one.
+// Narrows [s, s + n) to the bytes from the first to the last that is not pad,
+// as most fields need it: beginning with a byte that is not pad, or with a
+// space or two within the first word, and ending in at most eight words of
+// pad.  A byte at each end is tested first.  False, with nothing changed,
+// for a text that needs the scan.
+STRNVISX_INLINE bool trim_short(const byte *&s, size_t &n)
+{
+	if (n == 0)
+		return true;
+	size_t skip = 0;
+	if (__builtin_expect(is_pad(s[0]), 0)) {
+		const word bits = n >= W ? not_pad_bits(load_word_first_low(s)) : 0;
+		if (bits == 0)
+			return false;
+		skip = first_marked(bits);
+	}
+	size_t m = n - skip;
+	const byte *const t = s + skip;
+	if (__builtin_expect(is_pad(t[m - 1]), 1)) {
+		if (__builtin_expect(m > 8 * W, 0))
+			return false;
+		// t[0] is not pad, so the scan stops at t[0] at the latest: a whole
+		// word that ends the range and holds t[0] is not all pad.
+		for (;;) {
+			if (__builtin_expect(m < W, 0)) {
+ROLLED
+				while (is_pad(t[m - 1]))
+					--m;
+				break;
+			}
+			const word bits = not_pad_bits(load_word_first_low(t + m - W));
+			if (bits != 0) {
+				m -= W - 1 - last_marked(bits);
+				break;
+			}
+			m -= W;
+		}
+	}
+	s = t;
+	n = m;
+	return true;
+}
+
+// The same for any text, with the scan at either end.
 STRNVISX_INLINE void trim(const byte *&s, size_t &n)
 {
-	if (n != 0 && is_pad(s[0])) {
-		for (;;) {
-			if (n < W) {
-				while (n != 0 && is_pad(s[0])) {
-					++s;
-					--n;
-				}
-				break;
-			}
-			// With the first byte lowest, the lowest mark is the first byte
-			// that is not pad.
-			const word marks = not_pad_marks(load_word_first_low(s));
-			if (marks != 0) {
-				s += first_marked(marks);
-				n -= first_marked(marks);
-				break;
-			}
-			s += W;
-			n -= W;
-			const size_t blocks = pad_blocks_forward(s, n);
-			s += blocks;
-			n -= blocks;
-		}
-	}
-	// s[0] is not pad now (or n is 0), so the scan from the end stops at s[0]
-	// at the latest: a whole word that ends the range and holds s[0] is not
-	// all pad.
-	if (n != 0 && is_pad(s[n - 1])) {
-ROLLED
-		while (n >= W) {
-			const word w = load_word(s + n - W);
-			if (!nul_or_space_only(w)) {
-				const word marks = not_pad_marks(load_word_first_low(s + n - W));
-				if (marks != 0) {
-					n -= W - 1 - last_marked(marks);
-					return;
-				}
-			}
-			n -= W;
-		}
-ROLLED
-		while (is_pad(s[n - 1]))
-			--n;
-	}
+	const size_t skip = pad_length(s, n, false);
+	s += skip;
+	n -= skip;
+	n -= pad_length(s, n, true);
 }
 
 // ---- Units ---------------------------------------------------------------
@@ -288,55 +345,118 @@ UNITS_UNROLLED
 	return d;
 }
 
-// ---- Short path ----------------------------------------------------------
+// ---- Exit ----------------------------------------------------------------
 
-// Without octal, the cheap test decides for a word of text, which seldom has
-// a byte from 0x80 up; the exact one only when it says maybe.
-STRNVISX_INLINE bool word_may_need_escape(word w, bool octal)
+// The common exit: the terminator and the result, with n source bytes left
+// and room bytes of dst not written before d.
+STRNVISX_INLINE int out(byte *d, size_t room, size_t n)
 {
-	return (octal || (maybe_backslash(w) & highs) != 0) && word_needs_escape(w, octal);
+	if (room != 0) {
+		*d = 0;
+		return n == 0 ? 0 : -1;
+	}
+	// The units filled dst exactly: room started above 0, so at least one byte
+	// was written, and the terminator takes the place of the last of them.
+	d[-1] = 0;
+	return -1;
 }
 
-// Copies the first n source bytes, up to eight words, when none needs an
-// escape, as in most fields; dst has room for them and one byte more.  The
-// bytes are tested, a word at a time, before they are stored; the last word
-// overlaps the one before it, so that no byte past the n is read, and fewer
-// than a word go byte by byte.  At the first word or byte that needs an
-// escape, the cursor stays after what was stored and the result is false.
-STRNVISX_INLINE bool copy_short(Cursor &c, size_t n, bool octal)
+// ---- Units one at a time -------------------------------------------------
+
+// Encodes up to count source bytes a unit at a time, each only when all of
+// it fits in room, as near either end nothing may be written past what the
+// call leaves in dst; false when one does not fit.
+STRNVISX_INLINE bool encode_units(Cursor &c, size_t count, bool octal)
 {
-	const byte *s = c.s;
-	byte *d = c.d;
-	size_t i = 0;
-	if (n < W) {
 ROLLED
-		for (; i != n; ++i) {
-			if (needs_escape(s[i], octal)) {
-				c.advance(i, i);
+	for (; count != 0; --count) {
+		const byte b = c.s[0];
+		if (!needs_escape(b, octal)) {
+			if (c.room == 0)
 				return false;
-			}
-			d[i] = s[i];
+			c.d[0] = b;
+			c.advance(1, 1);
+			continue;
 		}
-		c.advance(n, n);
-		return true;
+		const Unit u = escape_unit(b);
+		if (c.room < u.length)
+			return false;
+		// Byte by byte: a 4-byte store could pass the end of dst.  (Opaque,
+		// or the compiler would keep a doubled backslash as data to copy.)
+		const uint32_t bytes = opaque(u.bytes);
+		c.d[0] = static_cast<byte>(bytes);
+		c.d[1] = static_cast<byte>(bytes >> 8);
+		if (u.length == 4) {
+			c.d[2] = static_cast<byte>(bytes >> 16);
+			c.d[3] = static_cast<byte>(bytes >> 24);
+		}
+		c.advance(1, u.length);
 	}
-ROLLED
-	for (; n - i > W; i += W) {
-		const word w = load_word(s + i);
-		if (word_may_need_escape(w, octal)) {
-			c.advance(i, i);
+	return true;
+}
+
+// ---- Short path ----------------------------------------------------------
+
+// Nonzero when the word w may hold a byte to escape, with the set chosen at
+// run time (octal_mask all ones under octal, else 0) and no branch on it, so
+// that a short call runs one short piece of code whatever its flags: under
+// octal the exact marks, otherwise the cheap test for a backslash, which
+// bytes from 0x80 up fail too, and which then sends their word a unit at a
+// time.
+STRNVISX_INLINE word short_marks(word w, word octal_mask)
+{
+	return (((w - repeat_byte(0x20)) & octal_mask) | maybe_backslash(w)) & highs;
+}
+
+// Copies the first n source bytes, W to 8 * W of them, a word at a time while
+// no word may need an escape; dst has room for them and one byte more.  Each
+// word is tested before it is stored; the last one overlaps the one before
+// it, so that no byte past the n is read, and goes through the same test, so
+// that its code is there once.  True when all n are copied; otherwise false,
+// with the cursor at the start of the word that may need an escape (the
+// bytes before it are copies, written where they belong).
+STRNVISX_INLINE bool copy_short(Cursor &c, size_t n, word octal_mask)
+{
+	const byte *p = c.s;
+	byte *q = c.d;
+	const byte *const last = c.s + (n - W);
+	size_t left;
+	do {
+		const word w = load_word(p);
+		if (short_marks(w, octal_mask) != 0) {
+			const size_t done = static_cast<size_t>(p - c.s);
+			c.advance(done, done);
 			return false;
 		}
-		store_word(d + i, w);
-	}
-	const word z = load_word(s + n - W);
-	if (word_may_need_escape(z, octal)) {
-		c.advance(i, i);
-		return false;
-	}
-	store_word(d + n - W, z);
+		store_word(q, w);
+		left = static_cast<size_t>(last - p);
+		const size_t step = left < W ? left : W;
+		p += step;
+		q += step;
+	} while (left != 0);
 	c.advance(n, n);
 	return true;
+}
+
+// A text whose copies, as many as fit, are at most eight words: words that
+// need no escape are copied whole, and a word where one may be, or a text of
+// fewer than W copies, goes a unit at a time.
+OUT_OF_LINE NO_PROTECTOR int encode_short(const byte *s, size_t n, byte *d, size_t room, bool octal)
+{
+	Cursor c{s, n, d, room};
+	const word octal_mask = 0 - static_cast<word>(octal);
+	for (;;) {
+		const size_t copies = copies_of(c);
+		size_t units = c.n;
+		if (__builtin_expect(copies >= W, 1)) {
+			if (__builtin_expect(copy_short(c, copies, octal_mask), 1))
+				break;
+			units = c.n < W ? c.n : W;
+		}
+		if (!encode_units(c, units, octal) || c.n == 0 || c.room == 0)
+			break;
+	}
+	return out(c.d, c.room, c.n);
 }
 
 // ---- Word loop -----------------------------------------------------------
@@ -469,15 +589,13 @@ ROLLED
 
 // ---- Tail ----------------------------------------------------------------
 
-// Near either end nothing may be written past what the call leaves in dst:
-// one unit at a time, and only when all of it fits.  Stops when the source is
-// used up or the next unit does not fit.
-STRNVISX_INLINE void encode_tail(Cursor &c, const byte *first, bool octal)
+// Near either end nothing may be written past what the call leaves in dst.
+// The last bytes, fewer than a word: when the word that ends with them is
+// plain and was encoded in this call, its bytes before s went out as
+// themselves just before d, so one store of it copies the last bytes and
+// rewrites those with what they already hold.  True when it did.
+STRNVISX_INLINE bool copy_last_word(Cursor &c, const byte *first, bool octal)
 {
-	// The last bytes, fewer than a word: when the word that ends with them is
-	// plain and was encoded in this call, its bytes before s went out as
-	// themselves just before d, so one store of it copies the last bytes and
-	// rewrites those with what they already hold.
 	const size_t back = W - c.n;
 	if (c.n < W && static_cast<size_t>(c.s - first) >= back && c.room >= c.n) {
 		const byte *const from = c.s - back;
@@ -488,58 +606,35 @@ ROLLED
 		if (plain) {
 			store_word(c.d - back, load_word(from));
 			c.advance(c.n, c.n);
-			return;
+			return true;
 		}
 	}
-ROLLED
-	while (c.n != 0) {
-		const byte b = c.s[0];
-		if (!needs_escape(b, octal)) {
-			if (c.room == 0)
-				return;
-			c.d[0] = b;
-			c.advance(1, 1);
-			continue;
-		}
-		const Unit u = escape_unit(b);
-		if (c.room < u.length)
-			return;
-		// Byte by byte: a 4-byte store could pass the end of dst.  (Opaque,
-		// or the compiler would keep a doubled backslash as data to copy.)
-		const uint32_t bytes = opaque(u.bytes);
-		c.d[0] = static_cast<byte>(bytes);
-		c.d[1] = static_cast<byte>(bytes >> 8);
-		if (u.length == 4) {
-			c.d[2] = static_cast<byte>(bytes >> 16);
-			c.d[3] = static_cast<byte>(bytes >> 24);
-		}
-		c.advance(1, u.length);
-	}
-}
-
-// The common exit: the terminator and the result, with n source bytes left
-// and room bytes of dst not written before d.
-STRNVISX_INLINE int out(byte *d, size_t room, size_t n)
-{
-	if (room != 0) {
-		*d = 0;
-		return n == 0 ? 0 : -1;
-	}
-	// The units filled dst exactly: room started above 0, so at least one byte
-	// was written, and the terminator takes the place of the last of them.
-	d[-1] = 0;
-	return -1;
+	return false;
 }
 
 // Everything but the short path, to the exit.  The state comes as scalars,
 // which stay in registers, not as a struct, which would go through memory.
+// What the word loop leaves, near the end of either buffer, goes as a short
+// text does.
 OUT_OF_LINE NO_PROTECTOR int encode_long(const byte *s, size_t n, byte *d, size_t room, bool octal)
 {
 	Cursor c{s, n, d, room};
 	if (c.n >= W && c.room >= 8 * W)
 		FOR_EACH_SET(octal, encode_words, c);
-	encode_tail(c, s, octal);
-	return out(c.d, c.room, c.n);
+	// The plain copy may have filled dst exactly.
+	if (c.room == 0 || copy_last_word(c, s, octal))
+		return out(c.d, c.room, c.n);
+	return encode_short(c.s, c.n, c.d, c.room, octal);
+}
+
+// A text trimmed with the scan at either end, then encoded.
+OUT_OF_LINE NO_PROTECTOR int encode_padded(const byte *s, size_t n, byte *d, size_t room, bool octal)
+{
+	Cursor c{s, n, d, room};
+	trim(c.s, c.n);
+	if (copies_of(c) > 8 * W)
+		return encode_long(c.s, c.n, c.d, c.room, octal);
+	return encode_short(c.s, c.n, c.d, c.room, octal);
 }
 
 } // namespace
@@ -552,16 +647,16 @@ extern "C" NO_PROTECTOR int strnvisx(char *dst, size_t dlen, const char *src, si
 	// Everything below works on unsigned bytes, whatever the signedness of
 	// plain char.
 	Cursor c{reinterpret_cast<const byte *>(src), slen, reinterpret_cast<byte *>(dst), dlen};
-	if ((flags & STRNVISX_TRIM) != 0)
-		trim(c.s, c.n);
-	if (c.n != 0) {
-		// When the text cannot fit, and its first room - 1 bytes are copies,
-		// those are all it holds: the next unit either fills dst exactly, and
-		// the terminator takes its place, or does not fit at all.
-		const size_t copies = c.room <= c.n ? c.room - 1 : c.n;
-		const bool octal = (flags & STRNVISX_OCTAL) != 0;
-		if (copies > 8 * W || !copy_short(c, copies, octal))
-			return encode_long(c.s, c.n, c.d, c.room, octal);
-	}
-	return out(c.d, c.room, c.n);
+	const bool octal = (flags & STRNVISX_OCTAL) != 0;
+	// What a short call runs is in this function, in the order it runs it;
+	// the rest is out of line, reached by a jump at the end of this one.
+	// Trim's code comes first, in the order a field runs it: device fields
+	// are the routine's main use, and most are trimmed.
+	if (__builtin_expect((flags & STRNVISX_TRIM) != 0, 1) && __builtin_expect(!trim_short(c.s, c.n), 0))
+		return encode_padded(c.s, c.n, c.d, c.room, octal);
+	// Text longer than eight words of copies is the word loop's.
+	const size_t copies = copies_of(c);
+	if (__builtin_expect(copies > 8 * W, 0))
+		return encode_long(c.s, c.n, c.d, c.room, octal);
+	return encode_short(c.s, c.n, c.d, c.room, octal);
 }

@@ -116,6 +116,18 @@ static STRNVISX_INLINE word not_pad_marks(word w)
 	return nonzero_marks(w & ~repeat_byte(0x20)) & nonzero_marks(~w);
 }
 
+// Nonzero exactly when some byte of w is not a pad byte, with no carry
+// between bytes, for a whole block ORed before one test: a byte with its top
+// bit set is pad only as 0xff, and one without only with nothing but its
+// space bit, so the top bits, smeared over their bytes (0x80 - 0x01 | 0x80),
+// choose for each byte which test it gets.
+static STRNVISX_INLINE word pad_misfits(word w)
+{
+	const word top = w & highs;
+	const word high_bytes = (top - (top >> 7)) | top;
+	return (w ^ high_bytes) & (~repeat_byte(0x20) | high_bytes);
+}
+
 // A cheap first test for trailing and leading pad, which mostly comes as NUL
 // or spaces: true exactly when every byte of w is NUL or a space.
 static STRNVISX_INLINE bool nul_or_space_only(word w) { return (w & ~repeat_byte(0x20)) == 0; }
