@@ -43,8 +43,10 @@ constexpr bool small = false;
 // stays together and small, where the target allows a call.
 #ifdef STRNVISX_OUT_OF_LINE
 #define OUT_OF_LINE __attribute__((noinline))
+constexpr bool out_of_line = true;
 #else
 #define OUT_OF_LINE STRNVISX_INLINE
+constexpr bool out_of_line = false;
 #endif
 
 // An unoptimised build keeps every local in memory, and counts the inlined
@@ -69,7 +71,10 @@ STRNVISX_INLINE bool is_pad(byte b) { return ((b & 0xdfu) == 0) | (b == 0xff); }
 // a few times a call is kept once, deciding at run time; the hot paths are
 // called with the set as a constant, once for each, so that each gets code
 // of its own, except where the build asks for size.
-STRNVISX_INLINE bool needs_escape(byte b, bool octal) { return b == backslash || (octal && (b < 0x20 || b > 0x7f)); }
+STRNVISX_INLINE bool needs_escape(byte b, bool octal)
+{
+	return b == backslash || (octal && (b < first_copied || b > last_copied));
+}
 
 STRNVISX_INLINE word marks_to_escape(word w, bool octal) { return octal ? escape_marks<true>(w) : escape_marks<false>(w); }
 
@@ -118,23 +123,20 @@ constexpr bool pad_blocks = W == 8;
 // Whether the block at p is all pad.  Blank and erased storage holds NUL and
 // spaces, or 0xff, in long runs, so a block is mostly one kind or the other,
 // and two cheap tests of one pass settle it.  Pad whose kinds mix byte by
-// byte fails both: once a block has, the exact test takes their place for
-// the rest of the scan, so that no block is loaded more than twice.
-STRNVISX_INLINE bool pad_block_at(const byte *p, bool &mixed)
+// byte fails both, and the exact test decides, so that no block is loaded
+// more than twice and none is tested again.
+STRNVISX_INLINE bool pad_block_at(const byte *p)
 {
-	if (!mixed) {
-		word any = 0;
-		word all = ~word{0};
+	word any = 0;
+	word all = ~word{0};
 UNROLLED
-		for (size_t j = 0; j < pad_block / W; ++j) {
-			const word w = load_word(p + j * W);
-			any |= w;
-			all &= w;
-		}
-		if (nul_or_space_only(any) || all == ~word{0})
-			return true;
-		mixed = true;
+	for (size_t j = 0; j < pad_block / W; ++j) {
+		const word w = load_word(p + j * W);
+		any |= w;
+		all &= w;
 	}
+	if (nul_or_space_only(any) || all == ~word{0})
+		return true;
 	word misfits = 0;
 ROLLED
 	for (size_t j = 0; j < pad_block / W; ++j)
@@ -165,11 +167,10 @@ OUT_OF_LINE NO_PROTECTOR size_t pad_length(const byte *p, size_t n, bool from_en
 	// All ones from the end: (i ^ flip) - flip is then -i, in two's complement.
 	const size_t flip = 0 - static_cast<size_t>(from_end);
 	const size_t last = from_end ? n : 0;
-	bool mixed = false;
 	size_t i = 0;
 ROLLED
 	for (; pad_blocks && n - i >= pad_block; i += pad_block)
-		if (!pad_block_at(p + (last - (from_end ? pad_block : 0)) + ((i ^ flip) - flip), mixed))
+		if (!pad_block_at(p + (last - (from_end ? pad_block : 0)) + ((i ^ flip) - flip)))
 			break;
 ROLLED
 	for (; n - i >= W; i += W) {
@@ -185,53 +186,53 @@ ROLLED
 // Narrows [s, s + n) to the bytes from the first to the last that is not pad,
 // as most fields need it: beginning with a byte that is not pad, or with a
 // space or two within the first word, and ending in at most eight words of
-// pad.  A byte at each end is tested first.  False, with nothing changed,
-// for a text that needs the scan.
+// pad.  A byte at each end is tested first, then the first word, and the
+// words from the end.  False, with nothing changed, for a text that needs
+// the scan: one with more pad, or fewer than W bytes left before trailing
+// pad, or any pad where the build asks for size.
 STRNVISX_INLINE bool trim_short(const byte *&s, size_t &n)
 {
 	if (n == 0)
 		return true;
+	const bool leading = is_pad(s[0]);
+	if (__builtin_expect(!leading && !is_pad(s[n - 1]), 0))
+		return true;
+	if (small || __builtin_expect(n > 8 * W || n < W, 0))
+		return false;
 	size_t skip = 0;
-	if (__builtin_expect(is_pad(s[0]), 0)) {
-		const word bits = n >= W ? not_pad_bits(load_word_first_low(s)) : 0;
+	if (__builtin_expect(leading, 0)) {
+		const word bits = not_pad_bits(load_word_first_low(s));
 		if (bits == 0)
 			return false;
 		skip = first_marked(bits);
 	}
-	size_t m = n - skip;
+	// t[0] is not pad, so the scan stops at t[0] at the latest: a whole word
+	// that ends the range and holds t[0] is not all pad.
 	const byte *const t = s + skip;
-	if (__builtin_expect(is_pad(t[m - 1]), 1)) {
-		if (__builtin_expect(m > 8 * W, 0))
-			return false;
-		// t[0] is not pad, so the scan stops at t[0] at the latest: a whole
-		// word that ends the range and holds t[0] is not all pad.
-		for (;;) {
-			if (__builtin_expect(m < W, 0)) {
+	size_t m = n - skip;
 ROLLED
-				while (is_pad(t[m - 1]))
-					--m;
-				break;
-			}
-			const word bits = not_pad_bits(load_word_first_low(t + m - W));
-			if (bits != 0) {
-				m -= W - 1 - last_marked(bits);
-				break;
-			}
-			m -= W;
+	while (m >= W) {
+		const word bits = not_pad_bits(load_word_first_low(t + m - W));
+		if (bits != 0) {
+			s = t;
+			n = m - (W - 1 - last_marked(bits));
+			return true;
 		}
+		m -= W;
 	}
-	s = t;
-	n = m;
-	return true;
+	return false;
 }
 
-// The same for any text, with the scan at either end.
+// The same for any text, with the scan at either end: one loop over the
+// two, so that where the scan is in line its code is there once.
 STRNVISX_INLINE void trim(const byte *&s, size_t &n)
 {
-	const size_t skip = pad_length(s, n, false);
-	s += skip;
-	n -= skip;
-	n -= pad_length(s, n, true);
+ROLLED
+	for (unsigned end = 0; end != 2; ++end) {
+		const size_t skip = pad_length(s, n, end != 0);
+		s += end == 0 ? skip : 0;
+		n -= skip;
+	}
 }
 
 // ---- Units ---------------------------------------------------------------
@@ -280,8 +281,9 @@ STRNVISX_INLINE Unit octal_unit(byte b)
 	const uint32_t copy = b | 0x5c00u;
 	const uint32_t twice = b == backslash ? 1u : 0u;
 	const uint32_t escape = octal_escape(b);
-	// All ones when b is copied: 0x20..0x7f, as b - 0x20 wraps below 0x20.
-	const uint32_t copied = opaque(0u - static_cast<uint32_t>(static_cast<byte>(b - 0x20) < 0x60));
+	// All ones when b is copied, as b - first_copied wraps below first_copied.
+	const uint32_t copied =
+		opaque(0u - static_cast<uint32_t>(static_cast<byte>(b - first_copied) < copied_bytes));
 	const uint32_t bytes = escape ^ ((escape ^ copy) & copied);
 	return {bytes, 1u + (bytes >> 28) + twice};
 }
@@ -329,9 +331,14 @@ STRNVISX_INLINE byte *put_octal_units(byte *d, const byte *s, word w)
 	// fixed bit of the marks; all W in one rolled loop elsewhere.
 	constexpr size_t group = units_unrolled ? 4 : W;
 	constexpr size_t group_shift = units_unrolled ? 2 : word_shift;
+	// The marks move on by 8 * group bits a group, in two shifts of half
+	// that: where one group is the whole word, one shift by its full width
+	// would be undefined.
 ROLLED
 	for (size_t g = 0; g < (W >> group_shift); ++g, s += group, copied >>= 4 * group, copied >>= 4 * group) {
-		byte *p = d; // d less the bytes of the units before the current one
+		// Unit i goes to p + i: p is d plus the bytes by which the escapes
+		// before unit i outgrew a copy, three each.
+		byte *p = d;
 UNITS_UNROLLED
 		for (size_t i = 0; i < group; ++i) {
 			const byte b = s[i];
@@ -405,7 +412,7 @@ ROLLED
 // time.
 STRNVISX_INLINE word short_marks(word w, word octal_mask)
 {
-	return (((w - repeat_byte(0x20)) & octal_mask) | maybe_backslash(w)) & highs;
+	return (((w - repeat_byte(first_copied)) & octal_mask) | maybe_backslash(w)) & highs;
 }
 
 // Copies the first n source bytes, W to 8 * W of them, a word at a time while
@@ -523,95 +530,90 @@ UNROLLED
 	}
 }
 
-// Far from the end of dst: room for eight words of output.  Plain words are
-// copied while a whole one is left; the other ways need two words of source,
-// for the bytes a store writes past the last unit are covered by the units
-// after it: at least W more source bytes follow, and room holds their units
-// in full.
+// Plain words from c.s on, the first known to need no escape, while a whole
+// one is left of the source and of room, the cursor moved past them.
+// Returns the marks of the word the run stops at, zero if it stopped at
+// either limit.
+STRNVISX_INLINE word copy_plain_run(Cursor &c, bool octal)
+{
+	word marks = 0;
+	const size_t whole = whole_words(c.n < c.room ? c.n : c.room) << word_shift;
+	const size_t copied = copy_plain_words(c.d, c.s, whole, marks, octal);
+	c.advance(copied, copied);
+	return marks;
+}
+
+// One byte to escape among plain ones, as in text with the odd control byte
+// or backslash: the word goes out whole, which puts the plain bytes before
+// that byte in place, and the byte's unit and those after it overwrite the
+// rest.  The lowest mark is the first byte to escape, whatever the marks
+// above it, so a word with more goes this way once for each.
+STRNVISX_INLINE void encode_lone_escape(Cursor &c, word marks)
+{
+	const size_t k = first_marked(marks);
+	store_word(c.d, load_word(c.s));
+	const Unit u = escape_unit(c.s[k]);
+	store_unit(c.d + k, u.bytes);
+	c.advance(k + 1, k + u.length);
+}
+
+// Words dense with escapes, under octal: units without a branch for as long
+// as words keep growing by two escapes or more.  How many words may go this
+// way without a look at either end is counted once: each takes W source
+// bytes and at most 4 * W of room, and one word's worth of each must be left
+// behind it.
+STRNVISX_INLINE void encode_dense_words(Cursor &c)
+{
+	const size_t by_source = whole_words(c.n) - 1;
+	const size_t by_room = whole_words(c.room >> 2) - 1;
+	size_t words = by_source < by_room ? by_source : by_room;
+	byte *d = c.d;
+	const byte *s = c.s;
+ROLLED
+	do {
+		byte *const from = d;
+		const word w = load_word_first_low(s);
+		if (!word_needs_escape(w, false))
+			d = put_octal_units(d, s, w);
+		else
+			d = put_word_units(d, s);
+		s += W;
+		if (static_cast<size_t>(d - from) < W + 6)
+			break;
+	} while (--words != 0);
+	c.advance(static_cast<size_t>(s - c.s), static_cast<size_t>(d - c.d));
+}
+
+// Far from the end of dst: room for eight words of output.  Plain runs are
+// copied while a whole word is left; the other ways need two words of
+// source, for the bytes a store writes past the last unit are covered by the
+// units after it: at least W more source bytes follow, and room holds their
+// units in full.  Without octal only backslashes are escaped, each alone;
+// under octal a word with two escapes or more starts a dense stretch.  Built
+// for size, every word with an escape goes as a lone one.
 STRNVISX_INLINE void encode_words(Cursor &c, bool octal)
 {
 	while (c.n >= W && c.room >= 8 * W) {
 		word marks = marks_to_escape(load_word_first_low(c.s), octal);
 		if (marks == 0) {
-			const size_t whole = whole_words(c.n < c.room ? c.n : c.room) << word_shift;
-			const size_t copied = copy_plain_words(c.d, c.s, whole, marks, octal);
-			c.advance(copied, copied);
-			// Stopped at the limit, or with too little room left for what
+			marks = copy_plain_run(c, octal);
+			// Stopped at a limit, or with too little room left for what
 			// follows: the loop's condition decides.
 			if (marks == 0 || c.room < 8 * W)
 				continue;
 		}
 		if (c.n < 2 * W)
 			return;
-		// One byte to escape among plain ones, as in text with the odd
-		// control byte or backslash: the word goes out whole, which puts the
-		// plain bytes before that byte in place, and the units from that byte
-		// on overwrite the rest.  The lowest mark is the first byte to escape.
-		// Without octal only backslashes are escaped, and a word with two of
-		// them goes this way twice.
-		// Built for size, every word with an escape goes this way: the
-		// lowest mark is right whatever the marks above it.
-		if (small || !octal || (marks & (marks - 1)) == 0) {
-			const size_t k = first_marked(marks);
-			store_word(c.d, load_word(c.s));
-			const Unit u = escape_unit(c.s[k]);
-			store_unit(c.d + k, u.bytes);
-			c.advance(k + 1, k + u.length);
-			continue;
-		}
-		// Dense words: units without a branch for as long as words keep
-		// growing by two escapes or more.  How many words may go this way
-		// without a look at either end is counted once: each takes W source
-		// bytes and at most 4 * W of room, and one word's worth of each must
-		// be left behind it.
-		const size_t by_source = whole_words(c.n) - 1;
-		const size_t by_room = whole_words(c.room >> 2) - 1;
-		size_t words = by_source < by_room ? by_source : by_room;
-		const byte *const s0 = c.s;
-		byte *const d0 = c.d;
-		byte *d = c.d;
-		const byte *s = c.s;
-ROLLED
-		do {
-			byte *const from = d;
-			const word w = load_word_first_low(s);
-			if (!word_needs_escape(w, false))
-				d = put_octal_units(d, s, w);
-			else
-				d = put_word_units(d, s);
-			s += W;
-			if (static_cast<size_t>(d - from) < W + 6)
-				break;
-		} while (--words != 0);
-		c.advance(static_cast<size_t>(s - s0), static_cast<size_t>(d - d0));
+		if (small || !octal || (marks & (marks - 1)) == 0)
+			encode_lone_escape(c, marks);
+		else
+			encode_dense_words(c);
 	}
 }
 
 // ---- Tail ----------------------------------------------------------------
 
-// Near either end nothing may be written past what the call leaves in dst.
-// The last bytes, fewer than a word: when the word that ends with them is
-// plain and was encoded in this call, its bytes before s went out as
-// themselves just before d, so one store of it copies the last bytes and
-// rewrites those with what they already hold.  True when it did.
-STRNVISX_INLINE bool copy_last_word(Cursor &c, const byte *first, bool octal)
-{
-	const size_t back = W - c.n;
-	if (c.n < W && static_cast<size_t>(c.s - first) >= back && c.room >= c.n) {
-		const byte *const from = c.s - back;
-		bool plain = true;
-ROLLED
-		for (size_t i = 0; i < W; ++i)
-			plain = plain && !needs_escape(from[i], octal);
-		if (plain) {
-			store_word(c.d - back, load_word(from));
-			c.advance(c.n, c.n);
-			return true;
-		}
-	}
-	return false;
-}
-
+#ifdef STRNVISX_OUT_OF_LINE
 // Everything but the short path, to the exit.  The state comes as scalars,
 // which stay in registers, not as a struct, which would go through memory.
 // What the word loop leaves, near the end of either buffer, goes as a short
@@ -622,12 +624,17 @@ OUT_OF_LINE NO_PROTECTOR int encode_long(const byte *s, size_t n, byte *d, size_
 	if (c.n >= W && c.room >= 8 * W)
 		FOR_EACH_SET(octal, encode_words, c);
 	// The plain copy may have filled dst exactly.
-	if (c.room == 0 || copy_last_word(c, s, octal))
+	if (c.room == 0)
 		return out(c.d, c.room, c.n);
 	return encode_short(c.s, c.n, c.d, c.room, octal);
 }
+#endif
 
-// A text trimmed with the scan at either end, then encoded.
+#if defined(STRNVISX_SMALL) && defined(STRNVISX_OUT_OF_LINE)
+// A text trimmed with the scan at either end, then encoded: built for size,
+// the entry function jumps here rather than call the scan, so that it saves
+// no registers, which 32-bit PowerPC code built for size would save and
+// restore through the compiler's runtime.
 OUT_OF_LINE NO_PROTECTOR int encode_padded(const byte *s, size_t n, byte *d, size_t room, bool octal)
 {
 	Cursor c{s, n, d, room};
@@ -636,6 +643,7 @@ OUT_OF_LINE NO_PROTECTOR int encode_padded(const byte *s, size_t n, byte *d, siz
 		return encode_long(c.s, c.n, c.d, c.room, octal);
 	return encode_short(c.s, c.n, c.d, c.room, octal);
 }
+#endif
 
 } // namespace
 
@@ -648,15 +656,35 @@ extern "C" NO_PROTECTOR int strnvisx(char *dst, size_t dlen, const char *src, si
 	// plain char.
 	Cursor c{reinterpret_cast<const byte *>(src), slen, reinterpret_cast<byte *>(dst), dlen};
 	const bool octal = (flags & STRNVISX_OCTAL) != 0;
-	// What a short call runs is in this function, in the order it runs it;
-	// the rest is out of line, reached by a jump at the end of this one.
-	// Trim's code comes first, in the order a field runs it: device fields
-	// are the routine's main use, and most are trimmed.
-	if (__builtin_expect((flags & STRNVISX_TRIM) != 0, 1) && __builtin_expect(!trim_short(c.s, c.n), 0))
+	// What a short field runs is in this function, in the order it runs it:
+	// trim first, as device fields are the routine's main use and most are
+	// trimmed, then the copy of its words; the rest is out of line, reached
+	// by a jump at the end of this one.  Where no function may be out of
+	// line, every piece is in this one, once.
+	if (__builtin_expect((flags & STRNVISX_TRIM) != 0, 1) && __builtin_expect(!trim_short(c.s, c.n), 0)) {
+#if defined(STRNVISX_SMALL) && defined(STRNVISX_OUT_OF_LINE)
 		return encode_padded(c.s, c.n, c.d, c.room, octal);
+#else
+		trim(c.s, c.n);
+#endif
+	}
 	// Text longer than eight words of copies is the word loop's.
 	const size_t copies = copies_of(c);
-	if (__builtin_expect(copies > 8 * W, 0))
+	if (__builtin_expect(copies > 8 * W, 0)) {
+#ifdef STRNVISX_OUT_OF_LINE
 		return encode_long(c.s, c.n, c.d, c.room, octal);
+#else
+		if (c.n >= W && c.room >= 8 * W)
+			FOR_EACH_SET(octal, encode_words, c);
+		if (c.room == 0)
+			return out(c.d, c.room, c.n);
+#endif
+	}
+	// Most fields have no byte to escape: their words are copied here, but
+	// for 32-bit targets, whose size kept for kernels is tighter, and where
+	// the short function is in this one anyway.
+	if (out_of_line && W == 8 && __builtin_expect(copies >= W, 1) &&
+	    __builtin_expect(copy_short(c, copies, 0 - static_cast<word>(octal)), 1))
+		return out(c.d, c.room, c.n);
 	return encode_short(c.s, c.n, c.d, c.room, octal);
 }
