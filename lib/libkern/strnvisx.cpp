@@ -65,7 +65,15 @@ constexpr bool out_of_line = false;
 // NUL, space and 0xff: clearing the space bit leaves zero, or all bits are
 // set.  Both tests are made, for one branch on the answer that a hint can
 // steer.
-STRNVISX_INLINE bool is_pad(byte b) { return ((b & 0xdfu) == 0) | (b == 0xff); }
+STRNVISX_INLINE bool is_pad(byte b)
+{
+	return (static_cast<unsigned>((b & 0xdfu) == 0) | static_cast<unsigned>(b == 0xff)) != 0;
+}
+
+// Hints for the layout of the code: what a short field runs is laid out in
+// a line, the rest after it.
+STRNVISX_INLINE bool likely(bool c) { return __builtin_expect(static_cast<long>(c), 1) != 0; }
+STRNVISX_INLINE bool unlikely(bool c) { return __builtin_expect(static_cast<long>(c), 0) != 0; }
 
 // The set of bytes to escape is an argument of every helper.  Code that runs
 // a few times a call is kept once, deciding at run time; the hot paths are
@@ -157,28 +165,42 @@ STRNVISX_INLINE word not_pad_bits(word w)
 #endif
 }
 
+// Where the piece of size bytes that lies i bytes from one end of n bytes
+// begins: i from the start, or with flip all ones, from the end, where
+// (i ^ flip) - flip is -i in two's complement.  No branch, and no pointer
+// outside the buffer on the way.
+STRNVISX_INLINE size_t piece_at(size_t i, size_t size, size_t n, size_t flip)
+{
+	return ((n - size) & flip) + ((i ^ flip) - flip);
+}
+
+// The position of the byte that is not pad nearest one end of a word, from
+// the word's bits of such bytes: the lowest from the start, the highest from
+// the end, counted from that end.
+STRNVISX_INLINE size_t nearest_not_pad(word bits, size_t flip)
+{
+	return flip != 0 ? W - 1 - last_marked(bits) : first_marked(bits);
+}
+
 // The number of pad bytes that begin [p, p + n), or with from_end that end
-// it: one scan for both ends, so that its code is there once, each piece at
-// base + (i or -i) from a base chosen once for each size of piece.  Blocks go
+// it: one scan for both ends, so that its code is there once.  Blocks go
 // while whole ones are left; the block a test finds a byte in goes word by
 // word, once: the byte is in it.
 OUT_OF_LINE NO_PROTECTOR size_t pad_length(const byte *p, size_t n, bool from_end)
 {
-	// All ones from the end: (i ^ flip) - flip is then -i, in two's complement.
 	const size_t flip = 0 - static_cast<size_t>(from_end);
-	const size_t last = from_end ? n : 0;
 	size_t i = 0;
 ROLLED
 	for (; pad_blocks && n - i >= pad_block; i += pad_block)
-		if (!pad_block_at(p + (last - (from_end ? pad_block : 0)) + ((i ^ flip) - flip)))
+		if (!pad_block_at(p + piece_at(i, pad_block, n, flip)))
 			break;
 ROLLED
 	for (; n - i >= W; i += W) {
-		const word bits = not_pad_bits(load_word_first_low(p + (last - (from_end ? W : 0)) + ((i ^ flip) - flip)));
+		const word bits = not_pad_bits(load_word_first_low(p + piece_at(i, W, n, flip)));
 		if (bits != 0)
-			return i + (from_end ? W - 1 - last_marked(bits) : first_marked(bits));
+			return i + nearest_not_pad(bits, flip);
 	}
-	while (i != n && is_pad(p[(last - (from_end ? 1 : 0)) + ((i ^ flip) - flip)]))
+	while (i != n && is_pad(p[piece_at(i, 1, n, flip)]))
 		++i;
 	return i;
 }
@@ -195,12 +217,12 @@ STRNVISX_INLINE bool trim_short(const byte *&s, size_t &n)
 	if (n == 0)
 		return true;
 	const bool leading = is_pad(s[0]);
-	if (__builtin_expect(!leading && !is_pad(s[n - 1]), 0))
+	if (unlikely(!leading && !is_pad(s[n - 1])))
 		return true;
-	if (small || __builtin_expect(n > 8 * W || n < W, 0))
+	if (small || unlikely(n > 8 * W || n < W))
 		return false;
 	size_t skip = 0;
-	if (__builtin_expect(leading, 0)) {
+	if (unlikely(leading)) {
 		const word bits = not_pad_bits(load_word_first_low(s));
 		if (bits == 0)
 			return false;
@@ -455,8 +477,8 @@ OUT_OF_LINE NO_PROTECTOR int encode_short(const byte *s, size_t n, byte *d, size
 	for (;;) {
 		const size_t copies = copies_of(c);
 		size_t units = c.n;
-		if (__builtin_expect(copies >= W, 1)) {
-			if (__builtin_expect(copy_short(c, copies, octal_mask), 1))
+		if (likely(copies >= W)) {
+			if (likely(copy_short(c, copies, octal_mask)))
 				break;
 			units = c.n < W ? c.n : W;
 		}
@@ -476,6 +498,44 @@ constexpr size_t B = W == 8 ? 8 : 4;
 // The number of whole words in n bytes: a shift, not a division, which an
 // unoptimised build for a CPU without divide would call the runtime for.
 STRNVISX_INLINE size_t whole_words(size_t n) { return n >> word_shift; }
+
+// The stages of a plain copy.  Word by word from p to stop while no word
+// needs an escape, d moving on with p; returns where it stopped, with the
+// marks of the word there, or at stop.
+STRNVISX_INLINE const byte *copy_word_by_word(byte *&d, const byte *p, const byte *stop, word &marks,
+					      bool octal)
+{
+ROLLED
+	for (; p != stop; p += W, d += W) {
+		marks = marks_to_escape(load_word_first_low(p), octal);
+		if (marks != 0)
+			return p;
+		store_word(d, load_word(p));
+	}
+	return p;
+}
+
+// A block of B words at a time, each stored as loaded, while more than a
+// block is left before end and the block's test passes: without octal the
+// cheap one.  Returns where it stopped, at the block that failed or near end.
+STRNVISX_INLINE const byte *copy_blocks(byte *&d, const byte *p, const byte *end, bool octal)
+{
+ROLLED
+	while (unrolled && static_cast<size_t>(end - p) > B * W) {
+		word any = 0;
+UNROLLED
+		for (size_t j = 0; j < B; ++j) {
+			const word w = load_word(p + j * W);
+			store_word(d + j * W, w);
+			any |= octal ? escape_marks<true>(w) : maybe_backslash(w);
+		}
+		if ((any & highs) != 0)
+			break;
+		p += B * W;
+		d += B * W;
+	}
+	return p;
+}
 
 // Copies whole words while they need no escape, from a first word known to
 // need none up to limit bytes (a multiple of W), and returns the bytes
@@ -503,29 +563,10 @@ STRNVISX_INLINE size_t copy_plain_words(byte *d, const byte *s, size_t limit, wo
 	const byte *const end = s + limit;
 	const byte *stop = limit < B * W ? end : s + B * W;
 	for (;;) {
-ROLLED
-		for (; p != stop; p += W, d += W) {
-			marks = marks_to_escape(load_word_first_low(p), octal);
-			if (marks != 0)
-				return static_cast<size_t>(p - s);
-			store_word(d, load_word(p));
-		}
-		if (p == end)
+		p = copy_word_by_word(d, p, stop, marks, octal);
+		if (marks != 0 || p == end)
 			return static_cast<size_t>(p - s);
-ROLLED
-		while (unrolled && static_cast<size_t>(end - p) > B * W) {
-			word any = 0;
-UNROLLED
-			for (size_t j = 0; j < B; ++j) {
-				const word w = load_word(p + j * W);
-				store_word(d + j * W, w);
-				any |= octal ? escape_marks<true>(w) : maybe_backslash(w);
-			}
-			if ((any & highs) != 0)
-				break;
-			p += B * W;
-			d += B * W;
-		}
+		p = copy_blocks(d, p, end, octal);
 		stop = !octal || static_cast<size_t>(end - p) < B * W ? end : p + B * W;
 	}
 }
@@ -661,7 +702,7 @@ extern "C" NO_PROTECTOR int strnvisx(char *dst, size_t dlen, const char *src, si
 	// trimmed, then the copy of its words; the rest is out of line, reached
 	// by a jump at the end of this one.  Where no function may be out of
 	// line, every piece is in this one, once.
-	if (__builtin_expect((flags & STRNVISX_TRIM) != 0, 1) && __builtin_expect(!trim_short(c.s, c.n), 0)) {
+	if (likely((flags & STRNVISX_TRIM) != 0) && unlikely(!trim_short(c.s, c.n))) {
 #if defined(STRNVISX_SMALL) && defined(STRNVISX_OUT_OF_LINE)
 		return encode_padded(c.s, c.n, c.d, c.room, octal);
 #else
@@ -670,7 +711,7 @@ extern "C" NO_PROTECTOR int strnvisx(char *dst, size_t dlen, const char *src, si
 	}
 	// Text longer than eight words of copies is the word loop's.
 	const size_t copies = copies_of(c);
-	if (__builtin_expect(copies > 8 * W, 0)) {
+	if (unlikely(copies > 8 * W)) {
 #ifdef STRNVISX_OUT_OF_LINE
 		return encode_long(c.s, c.n, c.d, c.room, octal);
 #else
@@ -683,8 +724,8 @@ extern "C" NO_PROTECTOR int strnvisx(char *dst, size_t dlen, const char *src, si
 	// Most fields have no byte to escape: their words are copied here, but
 	// for 32-bit targets, whose size kept for kernels is tighter, and where
 	// the short function is in this one anyway.
-	if (out_of_line && W == 8 && __builtin_expect(copies >= W, 1) &&
-	    __builtin_expect(copy_short(c, copies, 0 - static_cast<word>(octal)), 1))
+	if (out_of_line && W == 8 && likely(copies >= W) &&
+	    likely(copy_short(c, copies, 0 - static_cast<word>(octal))))
 		return out(c.d, c.room, c.n);
 	return encode_short(c.s, c.n, c.d, c.room, octal);
 }
