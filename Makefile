@@ -6,6 +6,8 @@
 #                  and in the test kernels
 #   make check-metal  boot the test kernels under qemu-system (x86-64, aarch64,
 #                  riscv64)
+#   make check-linux  boot Debian's kernel under qemu-system-x86_64 with a
+#                  module around the routine, built by kbuild (tests/linux)
 #   make demo      build the library, its tool and manual pages in build-demo/
 #                  (a compiler and CMake are all it needs), and show the tool
 #   make fuzz      run the fuzzer for FUZZ_TIME seconds on every core
@@ -36,46 +38,42 @@ SANITIZE   := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_SANITIZE=address,undefine
 export ASAN_OPTIONS  := detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
 
-# The targets, each built with cmake/<triplet>.cmake in build-<triplet> and
-# run under qemu-user, with a name for what it covers.  They need Debian's
-# cross compiler, qemu-user and GoogleTest's sources: without them a target
-# says what to install and is skipped; under CI it fails, so a green CI
-# always means every target's suite ran.
-CROSS := i686-linux-gnu aarch64-linux-gnu arm-linux-gnueabihf riscv64-linux-gnu \
-	s390x-linux-gnu mips-linux-gnu powerpc-linux-gnu
-qemu.i686-linux-gnu      := qemu-i386
-qemu.aarch64-linux-gnu   := qemu-aarch64
-qemu.arm-linux-gnueabihf := qemu-arm
-qemu.riscv64-linux-gnu   := qemu-riscv64
-qemu.s390x-linux-gnu     := qemu-s390x
-qemu.mips-linux-gnu      := qemu-mips
-qemu.powerpc-linux-gnu   := qemu-ppc
-name.i686-linux-gnu      := 32-bit x86 (i686)
-name.aarch64-linux-gnu   := 64-bit Arm (aarch64)
-name.arm-linux-gnueabihf := 32-bit hard-float Arm (armhf)
-name.riscv64-linux-gnu   := 64-bit RISC-V (riscv64)
-name.s390x-linux-gnu     := 64-bit big-endian IBM Z (s390x)
-name.mips-linux-gnu      := 32-bit big-endian MIPS (mips)
-name.powerpc-linux-gnu   := 32-bit big-endian PowerPC (powerpc)
+# The targets of the table (targets/, one entry a target, read by
+# tools/targets): each but the native one built with cmake/cross.cmake, by
+# its GCC in build-<triplet> and by Clang in build-clang-<triplet>, and run
+# under qemu-user.  They need Debian's cross compiler, qemu-user, clang-19
+# and GoogleTest's sources: without them a target says what to install and
+# is skipped; under CI it fails, so a green CI always means every target's
+# suite ran.
+TARGETS_TOOL := sh tools/targets
+CLANG        ?= clang-19
+ENTRIES      := $(shell $(TARGETS_TOOL) list)
+$(foreach e,$(ENTRIES),$(eval triplet.$(e) := $(shell $(TARGETS_TOOL) get $(e) triplet)))
+$(foreach e,$(ENTRIES),$(eval entry.$(triplet.$(e)) := $(e)))
+$(foreach e,$(ENTRIES),$(eval qemu.$(triplet.$(e)) := $(shell $(TARGETS_TOOL) get $(e) qemu)))
+$(foreach e,$(ENTRIES),$(eval name.$(triplet.$(e)) := $(shell $(TARGETS_TOOL) get $(e) name)))
+CROSS := $(foreach e,$(ENTRIES),$(if $(filter native,$(qemu.$(triplet.$(e)))),,$(triplet.$(e))))
 $(foreach t,$(CROSS),$(eval missing.$(t) := $(strip \
 	$(if $(shell command -v $(t)-g++ 2>/dev/null),,g++-$(t)) \
 	$(if $(shell command -v $(qemu.$(t)) 2>/dev/null),,qemu-user) \
 	$(if $(wildcard /usr/src/googletest/CMakeLists.txt),,googletest))))
+MISSING_CLANG := $(if $(shell command -v $(CLANG) 2>/dev/null),,$(CLANG))
 CROSS_RUN := $(foreach t,$(CROSS),$(if $(missing.$(t)),,$(t)))
 CI_FAILS   = if [ "$$CI" = true ]; then echo "CI=true: failing rather than skipping it."; exit 1; fi
 
-.PHONY: $(CROSS:%=build-%) $(CROSS:%=check-%)
+.PHONY: $(CROSS:%=build-%) $(CROSS:%=check-%) $(CROSS:%=build-clang-%) $(CROSS:%=check-clang-%)
 
 # $(call passed,suite,folder): a suite's last line, with the text size of
-# each kernel object its object checks measured.
-passed = @echo "== $(1): passed$$(sed -n 's/^kernel object \(.*\): text \([0-9]*\) bytes.*/; \1 text \2 B/p' \
-	$(2)/Testing/Temporary/LastTest.log 2>/dev/null | tr -d '\n') =="
+# the kernel object its object check measured.
+passed = @echo "== $(1): passed$$(sed -n 's/^.*keeps every promise (\([^)]*\)).* text \([0-9]*\) bytes.*/; \1 text \2 B/p' \
+	$(2)/Testing/Temporary/LastTest.log 2>/dev/null | head -1 | tr -d '\n') =="
 
 .PHONY: all build demo check check-all check-native check-cross check-sanitizers \
+	check-clang check-clang-native check-matrix \
 	check-asan-gcc check-asan-clang check-signedness check-signed-char \
 	check-unsigned-char check-valgrind check-metal check-metal-x86-64 \
-	check-metal-aarch64 check-metal-riscv64 fuzz coverage lint bench bench-cold bench-lines \
-	bench-ppc clean
+	check-metal-aarch64 check-metal-riscv64 check-linux fuzz coverage lint bench bench-cold \
+	bench-lines bench-ppc clean
 
 all: build
 
@@ -95,16 +93,16 @@ demo:
 # The suites are targets of their own, run side by side by a make of their
 # own: as many at once as there are jobs, each build and test run with an
 # equal share of them, and each suite's output together, when it ends.
-SUITES := check-native $(CROSS:%=check-%) check-asan-gcc check-asan-clang \
-	check-signed-char check-unsigned-char check-valgrind check-metal-x86-64 \
-	check-metal-aarch64 check-metal-riscv64
+SUITES := check-native $(CROSS:%=check-%) check-clang-native $(CROSS:%=check-clang-%) \
+	check-matrix check-asan-gcc check-asan-clang check-signed-char check-unsigned-char \
+	check-valgrind check-metal-x86-64 check-metal-aarch64 check-metal-riscv64 check-linux
 SHARE  := $(shell n=$(words $(SUITES)); j=$(JOBS); [ $$j -gt $$n ] && echo $$((j / n)) || echo 1)
 check:
 	@$(MAKE) --no-print-directory -j $(JOBS) --output-sync=target JOBS=$(SHARE) check-all
 
 # The longest single suite, valgrind's, comes early, when it can.
-check-all: check-native check-valgrind check-sanitizers check-cross check-signedness \
-	check-metal
+check-all: check-native check-valgrind check-sanitizers check-matrix check-cross \
+	check-clang check-signedness check-metal check-linux
 
 check-native: build
 	@echo "== test suite: x86-64 (native) =="
@@ -124,7 +122,7 @@ else
 	@echo "building for $(name.$(1)) in build-$(1)"
 	@mkdir -p build-$(1)
 	@{ $(CMAKE) -S . -B build-$(1) -DCMAKE_BUILD_TYPE=Release \
-		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/$(1).cmake && \
+		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/cross.cmake -DVORN_TARGET=$(entry.$(1)) && \
 		$(CMAKE_BUILD) build-$(1) -j $$(JOBS); } >build-$(1)/build.log 2>&1 || \
 		{ tail -40 build-$(1)/build.log; echo "build for $(name.$(1)) FAILED: build-$(1)/build.log"; exit 1; }
 endif
@@ -136,10 +134,60 @@ ifeq ($(missing.$(1)),)
 	cd build-$(1) && $(CTEST) --output-on-failure -j $$(JOBS)
 	$$(call passed,$(name.$(1)),build-$(1))
 endif
+
+# The same suite with the routine and everything else built by Clang; the
+# benchmark and the tool, which the GCC build already covers, are left out.
+build-clang-$(1):
+ifneq ($(strip $(missing.$(1)) $(MISSING_CLANG)),)
+	@echo "The $(name.$(1)) suite by Clang needs these Debian packages: apt-get install $(missing.$(1)) $(MISSING_CLANG)"
+	@$$(CI_FAILS)
+	@echo "Skipping the $(name.$(1)) suite by Clang."
+else
+	@echo "building for $(name.$(1)) by $(CLANG) in build-clang-$(1)"
+	@mkdir -p build-clang-$(1)
+	@{ $(CMAKE) -S . -B build-clang-$(1) -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/cross.cmake -DVORN_TARGET=$(entry.$(1)) \
+		-DVORN_COMPILER=clang -DVORN_CLANG=$(CLANG) -DVORN_BUILD_BENCH=OFF -DVORN_BUILD_TOOL=OFF && \
+		$(CMAKE_BUILD) build-clang-$(1) -j $$(JOBS); } >build-clang-$(1)/build.log 2>&1 || \
+		{ tail -40 build-clang-$(1)/build.log; echo "build for $(name.$(1)) by Clang FAILED: build-clang-$(1)/build.log"; exit 1; }
+endif
+
+check-clang-$(1): build-clang-$(1)
+ifeq ($(strip $(missing.$(1)) $(MISSING_CLANG)),)
+	@echo "== test suite: $(name.$(1)) by $(CLANG), under $(qemu.$(1)) =="
+	cd build-clang-$(1) && $(CTEST) --output-on-failure -j $$(JOBS)
+	$$(call passed,$(name.$(1)) by $(CLANG),build-clang-$(1))
+endif
 endef
 $(foreach t,$(CROSS),$(eval $(call cross-target,$(t))))
 
 check-cross: $(CROSS:%=check-%)
+
+# Clang: natively, and on every target.
+CLANG_BUILD := build-clang
+check-clang: check-clang-native $(CROSS:%=check-clang-%)
+check-clang-native:
+ifneq ($(MISSING_CLANG),)
+	@echo "The suite by Clang needs this Debian package: apt-get install $(MISSING_CLANG)"
+	@$(CI_FAILS)
+	@echo "Skipping the suite by Clang."
+else
+	@echo "== test suite: x86-64 (native) by $(CLANG) =="
+	$(CMAKE) -S . -B $(CLANG_BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_BENCH=OFF \
+		-DCMAKE_C_COMPILER=$(CLANG) -DCMAKE_CXX_COMPILER=$(subst clang,clang++,$(CLANG)) >/dev/null
+	$(CMAKE_BUILD) $(CLANG_BUILD) -j $(JOBS)
+	cd $(CLANG_BUILD) && $(CTEST) --output-on-failure -j $(JOBS)
+	$(call passed,x86-64 (native) by $(CLANG),$(CLANG_BUILD))
+endif
+
+# The routine as kernel trees build it: every target by GCC and Clang, at
+# every level and in each kernel variant, each object checked, and the
+# model compared at -Os (tests/object_matrix.sh).
+MATRIX := build-matrix
+check-matrix:
+	@echo "== objects: every target, GCC and Clang, -O0 to -O3 and -Os, kernel variants =="
+	sh tests/object_matrix.sh $(MATRIX) $(JOBS)
+	@echo "== objects: passed =="
 
 # The test kernels: the routine's kernel object booted under qemu-system in
 # ring 0 / EL1, FPU and SIMD off, a timer interrupting on its stack, unmapped
@@ -208,6 +256,16 @@ ifneq ($(METAL_RISCV_MISSING),)
 else
 	$(call metal-cross-kernel,riscv64,FPU trap,trap: illegal instruction .*during metal_probe)
 endif
+
+# Debian's kernel booted with the routine in a module (tests/linux/run.sh):
+# the cases table, every byte and random calls on the loading thread, on a
+# kthread on each CPU and from softirq and hardirq context; then the module
+# around a routine that writes past dst, which must fail.  Without the
+# packages it names them and skips; under CI it fails instead.
+LINUX_BUILD := build-linux
+check-linux:
+	@echo "== Linux boot test: Debian's kernel under qemu-system-x86_64 =="
+	sh tests/linux/run.sh $(LINUX_BUILD)
 
 # Every object instrumented, the routine's included; the clang build also
 # holds the libFuzzer target.
@@ -316,4 +374,5 @@ ifeq ($(missing.powerpc-linux-gnu),)
 endif
 
 clean:
-	rm -rf $(BUILD) $(DEMO_BUILD) build-lines-* $(CROSS:%=build-%) $(ASAN_GCC) $(ASAN_CLANG) $(SIGNED) $(UNSIGNED) $(COVERAGE) $(LINT)
+	rm -rf $(BUILD) $(DEMO_BUILD) build-lines-* $(CROSS:%=build-%) $(CROSS:%=build-clang-%) $(CLANG_BUILD) $(MATRIX) $(ASAN_GCC) \
+		$(ASAN_CLANG) $(SIGNED) $(UNSIGNED) $(COVERAGE) $(LINT) $(LINUX_BUILD)

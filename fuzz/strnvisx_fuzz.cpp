@@ -47,7 +47,10 @@ private:
 				__asan_unpoison_memory_region(p_, n_);
 		}
 #else
+		// Kept for the sanitized build: without it, the gap is only spacing.
 		(void)on;
+		(void)p_;
+		(void)n_;
 #endif
 	}
 	unsigned char *p_;

@@ -2,8 +2,9 @@
 # Uses the package as its users do: installs the build into a fresh prefix
 # and runs the installed tool and the two consumers in examples/consumer, one
 # found with pkg-config, one with find_package; builds the library alone
-# with an absolute libdir and the same consumers against that; and builds the
-# consumer that includes the sources with add_subdirectory.
+# with an absolute libdir and the same consumers against that; builds the
+# drop-in kernel kit as a kernel tree does; and builds the consumer that
+# includes the sources with add_subdirectory.
 # Usage: check_package.sh CMAKE BUILD_DIR SOURCE_DIR C_COMPILER CXX_COMPILER
 set -eu
 cmake=$1 build=$2 src=$3 cc=$4 cxx=$5
@@ -55,6 +56,30 @@ out=$("$prefix/bin/strnvisx" -o -t -x '20 41 0a 5c 20')
 
 mkdir "$work/relative"
 consumers "$pc" -DCMAKE_PREFIX_PATH="$prefix" "$work/relative"
+
+# The drop-in kit, as a kernel tree builds it: the installed sources copied
+# into the tree, compiled with -nostdinc and no include path, with the x86-64
+# kernel flags of the installed table, its kernel variant (no PIC, the
+# kernel code model) and the tree's own level last; then the installed
+# object check on what it built.
+kit=$prefix/share/vorn/kernel
+for f in strnvisx.cpp strnvisx.h strnvisx_flags.h strnvisx_word.h strnvisx_target.h \
+	tools/check-object tools/targets targets/common targets/x86_64; do
+	[ -f "$kit/$f" ] || fail "the kernel kit lacks $f"
+done
+tree=$work/tree/lib/vorn
+mkdir -p "$tree"
+cp "$kit"/strnvisx*.cpp "$kit"/strnvisx*.h "$tree/"
+kind=gcc
+"$cxx" --version | grep -q clang && kind=clang
+# shellcheck disable=SC2046 # the flags are a list
+"$cxx" -std=c++17 -nostdinc $("$kit/tools/targets" flags x86_64 $kind kernel) -Os \
+	-c "$tree/strnvisx.cpp" -o "$tree/strnvisx.o" || fail "the kit does not build as a tree builds it"
+"$kit/tools/check-object" --arch x86_64 --budget 3072 "$tree/strnvisx.o" >/dev/null ||
+	fail "the kit's object, as a tree builds it, breaks a promise: $("$kit/tools/check-object" --arch x86_64 "$tree/strnvisx.o")"
+printf '#include "strnvisx.h"\nint probe(char *d, const char *s) { return strnvisx(d, 8, s, 4, STRNVISX_TRIM); }\n' >"$work/tree/caller.c"
+"$cc" -std=gnu89 -nostdinc -Wall -Werror -I"$tree" -c "$work/tree/caller.c" -o "$work/tree/caller.o" ||
+	fail "a C89 caller built with -nostdinc cannot include the kit's header"
 
 # The installed headers give the option bits and the prefixed name alone: a
 # C caller of the kernel's name, which libvorn does not export, does not

@@ -52,7 +52,8 @@ if [ "${1:-}" = --one ]; then
 		echo "$t $cname $row $level${prot:+ +ssp} FAIL compile" >"$out/res/$id"
 		exit 0
 	fi
-	if "$top/tools/check-object" --arch "$t" ${budget:+--budget "$budget"} "$out/obj/$id.o" >>"$out/log/$id" 2>&1; then
+	if "$top/tools/check-object" --arch "$t" ${variant:+--variant "$variant"} ${budget:+--budget "$budget"} \
+		"$out/obj/$id.o" >>"$out/log/$id" 2>&1; then
 		status=ok
 	else
 		status=FAIL
@@ -114,7 +115,7 @@ done
 grep -q -v ' ok ' "$out/rows.txt" && failed=1
 {
 	printf '%-9s %-10s %-13s %6s %6s %6s %6s %6s\n' target compiler row -O0 -O1 -Os -O2 -O3
-	awk '$5 != "+ssp" { key = $1 " " $2 " " $3; text[key, $4] = ($5 == "ok" ? $6 : "FAIL"); if (!(key in seen)) { seen[key] = 1; order[++n] = key } }
+	awk '$5 != "+ssp" { key = $1 " " $2 " " $3; v = $6; sub(/\/.*/, "", v); text[key, $4] = ($5 == "ok" ? v : "FAIL"); if (!(key in seen)) { seen[key] = 1; order[++n] = key } }
 		END {
 			for (i = 1; i <= n; i++) {
 				split(order[i], k, " ")
@@ -123,7 +124,7 @@ grep -q -v ' ok ' "$out/rows.txt" && failed=1
 				for (j = 1; j <= 5; j++) { v = text[order[i], lv[j]]; printf " %6s", (v == "" ? "" : v) }
 				printf "\n"
 			}
-		}' "$out/rows.txt" | sed 's,/[0-9]*,,g'
+		}' "$out/rows.txt"
 } >"$out/table.txt"
 cat "$out/table.txt"
 rows=$(wc -l <"$out/rows.txt")

@@ -86,11 +86,11 @@ STRNVISX_INLINE bool needs_escape(byte b, bool octal)
 
 STRNVISX_INLINE word marks_to_escape(word w, bool octal) { return octal ? escape_marks<true>(w) : escape_marks<false>(w); }
 
-STRNVISX_INLINE bool word_needs_escape(word w, bool octal) { return marks_to_escape(w, octal) != 0; }
-
 // f(args..., octal) with octal a constant in each of two calls, or once with
-// it as it comes where the build asks for size.
-#ifdef STRNVISX_SMALL
+// it as it comes where the build asks for size, or is not optimised: there
+// the constant would not be propagated, and two copies would only be twice
+// the code.
+#if defined(STRNVISX_SMALL) || !defined(__OPTIMIZE__)
 #define FOR_EACH_SET(octal, f, ...) f(__VA_ARGS__, octal)
 #else
 #define FOR_EACH_SET(octal, f, ...) ((octal) ? f(__VA_ARGS__, true) : f(__VA_ARGS__, false))
@@ -312,7 +312,7 @@ STRNVISX_INLINE Unit octal_unit(byte b)
 
 // Four bytes at d, the lowest first, in one store where a word can be
 // reversed in line.
-STRNVISX_INLINE void store_unit(byte *d, uint32_t bytes)
+STRNVISX_INLINE void store_unit(byte *d, uint32_t bytes) // NOLINT(readability-non-const-parameter)
 {
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ && !defined(STRNVISX_HAS_BSWAP)
 	for (size_t i = 0; i < 4; ++i)
@@ -377,13 +377,19 @@ UNITS_UNROLLED
 // ---- Exit ----------------------------------------------------------------
 
 // The common exit: the terminator and the result, with n source bytes left
-// and room bytes of dst not written before d.
+// and room bytes of dst not written before d.  With room left the
+// terminator goes at d, as after the short copy, which writes at most
+// room - 1 bytes.
+STRNVISX_INLINE int terminate_in_room(byte *d, size_t n)
+{
+	*d = 0;
+	return n == 0 ? 0 : -1;
+}
+
 STRNVISX_INLINE int out(byte *d, size_t room, size_t n)
 {
-	if (room != 0) {
-		*d = 0;
-		return n == 0 ? 0 : -1;
-	}
+	if (room != 0)
+		return terminate_in_room(d, n);
 	// The units filled dst exactly: room started above 0, so at least one byte
 	// was written, and the terminator takes the place of the last of them.
 	d[-1] = 0;
@@ -470,7 +476,9 @@ STRNVISX_INLINE bool copy_short(Cursor &c, size_t n, word octal_mask)
 // A text whose copies, as many as fit, are at most eight words: words that
 // need no escape are copied whole, and a word where one may be, or a text of
 // fewer than W copies, goes a unit at a time.
-OUT_OF_LINE NO_PROTECTOR int encode_short(const byte *s, size_t n, byte *d, size_t room, bool octal)
+// (d is written through the stores above, which clang-tidy does not see.)
+OUT_OF_LINE NO_PROTECTOR int encode_short(const byte *s, size_t n, byte *d, size_t room, // NOLINT(readability-non-const-parameter)
+					  bool octal)
 {
 	Cursor c{s, n, d, room};
 	const word octal_mask = 0 - static_cast<word>(octal);
@@ -614,7 +622,8 @@ ROLLED
 	do {
 		byte *const from = d;
 		const word w = load_word_first_low(s);
-		if (!word_needs_escape(w, false))
+		// No backslash in it.
+		if (escape_marks<false>(w) == 0)
 			d = put_octal_units(d, s, w);
 		else
 			d = put_word_units(d, s);
@@ -659,7 +668,9 @@ STRNVISX_INLINE void encode_words(Cursor &c, bool octal)
 // which stay in registers, not as a struct, which would go through memory.
 // What the word loop leaves, near the end of either buffer, goes as a short
 // text does.
-OUT_OF_LINE NO_PROTECTOR int encode_long(const byte *s, size_t n, byte *d, size_t room, bool octal)
+// (d is written through the stores above, which clang-tidy does not see.)
+OUT_OF_LINE NO_PROTECTOR int encode_long(const byte *s, size_t n, byte *d, size_t room, // NOLINT(readability-non-const-parameter)
+					 bool octal)
 {
 	Cursor c{s, n, d, room};
 	if (c.n >= W && c.room >= 8 * W)
@@ -676,7 +687,8 @@ OUT_OF_LINE NO_PROTECTOR int encode_long(const byte *s, size_t n, byte *d, size_
 // the entry function jumps here rather than call the scan, so that it saves
 // no registers, which 32-bit PowerPC code built for size would save and
 // restore through the compiler's runtime.
-OUT_OF_LINE NO_PROTECTOR int encode_padded(const byte *s, size_t n, byte *d, size_t room, bool octal)
+OUT_OF_LINE NO_PROTECTOR int encode_padded(const byte *s, size_t n, byte *d, size_t room, // NOLINT(readability-non-const-parameter)
+					   bool octal)
 {
 	Cursor c{s, n, d, room};
 	trim(c.s, c.n);
@@ -688,7 +700,8 @@ OUT_OF_LINE NO_PROTECTOR int encode_padded(const byte *s, size_t n, byte *d, siz
 
 } // namespace
 
-extern "C" NO_PROTECTOR int strnvisx(char *dst, size_t dlen, const char *src, size_t slen, int flags)
+extern "C" NO_PROTECTOR int strnvisx(char *dst, size_t dlen, const char *src, size_t slen, // NOLINT(readability-non-const-parameter)
+				     int flags)
 {
 	if (dlen == 0)
 		return -1;
@@ -726,6 +739,6 @@ extern "C" NO_PROTECTOR int strnvisx(char *dst, size_t dlen, const char *src, si
 	// the short function is in this one anyway.
 	if (out_of_line && W == 8 && likely(copies >= W) &&
 	    likely(copy_short(c, copies, 0 - static_cast<word>(octal))))
-		return out(c.d, c.room, c.n);
+		return terminate_in_room(c.d, c.n);
 	return encode_short(c.s, c.n, c.d, c.room, octal);
 }

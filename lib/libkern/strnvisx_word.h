@@ -56,7 +56,11 @@ struct __attribute__((packed, may_alias)) unaligned_word {
 
 static STRNVISX_INLINE word load_word(const byte *p) { return reinterpret_cast<const unaligned_word *>(p)->w; }
 
-static STRNVISX_INLINE void store_word(byte *p, word w) { reinterpret_cast<unaligned_word *>(p)->w = w; }
+// clang-tidy does not see a write through the cast, and would have p const.
+static STRNVISX_INLINE void store_word(byte *p, word w) // NOLINT(readability-non-const-parameter)
+{
+	reinterpret_cast<unaligned_word *>(p)->w = w;
+}
 
 // The same load with the first byte in the lowest bits on either byte order,
 // so that the lowest mark is the first marked byte in memory order.  On a
@@ -167,7 +171,7 @@ static STRNVISX_INLINE size_t last_marked_generic(word marks)
 	below |= below >> 8;
 	below |= below >> 16;
 	if constexpr (W == 8)
-		below |= below >> (W == 8 ? 32 : 0);
+		below |= below >> (4 * W); // 32: a shift a 32-bit word would not take
 	return static_cast<size_t>((((below >> 7) * ones) >> (8 * (W - 1))) - 1);
 }
 
