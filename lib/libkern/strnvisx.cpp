@@ -386,14 +386,17 @@ STRNVISX_INLINE int terminate_in_room(byte *d, size_t n)
 	return n == 0 ? 0 : -1;
 }
 
-STRNVISX_INLINE int out(byte *d, size_t room, size_t n)
+// The units filled dst exactly: room started above 0, so at least one byte
+// was written, and the terminator takes the place of the last of them.
+STRNVISX_INLINE int terminate_full(byte *d)
 {
-	if (room != 0)
-		return terminate_in_room(d, n);
-	// The units filled dst exactly: room started above 0, so at least one byte
-	// was written, and the terminator takes the place of the last of them.
 	d[-1] = 0;
 	return -1;
+}
+
+STRNVISX_INLINE int out(byte *d, size_t room, size_t n)
+{
+	return room != 0 ? terminate_in_room(d, n) : terminate_full(d);
 }
 
 // ---- Units one at a time -------------------------------------------------
@@ -488,7 +491,8 @@ OUT_OF_LINE NO_PROTECTOR int encode_short(const byte *s, size_t n, byte *d, size
 		if (likely(copies >= W)) {
 			if (likely(copy_short(c, copies, octal_mask)))
 				break;
-			units = c.n < W ? c.n : W;
+			// The word that may need an escape lies within the copies.
+			units = W;
 		}
 		if (!encode_units(c, units, octal) || c.n == 0 || c.room == 0)
 			break;
@@ -672,12 +676,12 @@ STRNVISX_INLINE void encode_words(Cursor &c, bool octal)
 OUT_OF_LINE NO_PROTECTOR int encode_long(const byte *s, size_t n, byte *d, size_t room, // NOLINT(readability-non-const-parameter)
 					 bool octal)
 {
+	// More than eight words of copies: source and room hold more than that.
 	Cursor c{s, n, d, room};
-	if (c.n >= W && c.room >= 8 * W)
-		FOR_EACH_SET(octal, encode_words, c);
+	FOR_EACH_SET(octal, encode_words, c);
 	// The plain copy may have filled dst exactly.
 	if (c.room == 0)
-		return out(c.d, c.room, c.n);
+		return terminate_full(c.d);
 	return encode_short(c.s, c.n, c.d, c.room, octal);
 }
 #endif
@@ -728,10 +732,9 @@ extern "C" NO_PROTECTOR int strnvisx(char *dst, size_t dlen, const char *src, si
 #ifdef STRNVISX_OUT_OF_LINE
 		return encode_long(c.s, c.n, c.d, c.room, octal);
 #else
-		if (c.n >= W && c.room >= 8 * W)
-			FOR_EACH_SET(octal, encode_words, c);
+		FOR_EACH_SET(octal, encode_words, c);
 		if (c.room == 0)
-			return out(c.d, c.room, c.n);
+			return terminate_full(c.d);
 #endif
 	}
 	// Most fields have no byte to escape: their words are copied here, but
