@@ -72,8 +72,9 @@ STRNVISX_INLINE bool is_pad(byte b)
 
 // Hints for the layout of the code: what a short field runs is laid out in
 // a line, the rest after it.
-STRNVISX_INLINE bool likely(bool c) { return __builtin_expect(static_cast<long>(c), 1) != 0; }
-STRNVISX_INLINE bool unlikely(bool c) { return __builtin_expect(static_cast<long>(c), 0) != 0; }
+// Macros, not functions: Clang drops a hint that comes back from a call.
+#define LIKELY(c) (__builtin_expect(static_cast<long>(c), 1) != 0)
+#define UNLIKELY(c) (__builtin_expect(static_cast<long>(c), 0) != 0)
 
 // The set of bytes to escape is an argument of every helper.  Code that runs
 // a few times a call is kept once, deciding at run time; the hot paths are
@@ -217,12 +218,12 @@ STRNVISX_INLINE bool trim_short(const byte *&s, size_t &n)
 	if (n == 0)
 		return true;
 	const bool leading = is_pad(s[0]);
-	if (unlikely(!leading && !is_pad(s[n - 1])))
+	if (UNLIKELY(!leading && !is_pad(s[n - 1])))
 		return true;
-	if (small || unlikely(n > 8 * W || n < W))
+	if (small || UNLIKELY(n > 8 * W || n < W))
 		return false;
 	size_t skip = 0;
-	if (unlikely(leading)) {
+	if (UNLIKELY(leading)) {
 		const word bits = not_pad_bits(load_word_first_low(s));
 		if (bits == 0)
 			return false;
@@ -488,8 +489,8 @@ OUT_OF_LINE NO_PROTECTOR int encode_short(const byte *s, size_t n, byte *d, size
 	for (;;) {
 		const size_t copies = copies_of(c);
 		size_t units = c.n;
-		if (likely(copies >= W)) {
-			if (likely(copy_short(c, copies, octal_mask)))
+		if (LIKELY(copies >= W)) {
+			if (LIKELY(copy_short(c, copies, octal_mask)))
 				break;
 			// The word that may need an escape lies within the copies.
 			units = W;
@@ -719,7 +720,7 @@ extern "C" NO_PROTECTOR int strnvisx(char *dst, size_t dlen, const char *src, si
 	// trimmed, then the copy of its words; the rest is out of line, reached
 	// by a jump at the end of this one.  Where no function may be out of
 	// line, every piece is in this one, once.
-	if (likely((flags & STRNVISX_TRIM) != 0) && unlikely(!trim_short(c.s, c.n))) {
+	if (LIKELY((flags & STRNVISX_TRIM) != 0) && UNLIKELY(!trim_short(c.s, c.n))) {
 #if defined(STRNVISX_SMALL) && defined(STRNVISX_OUT_OF_LINE)
 		return encode_padded(c.s, c.n, c.d, c.room, octal);
 #else
@@ -728,7 +729,7 @@ extern "C" NO_PROTECTOR int strnvisx(char *dst, size_t dlen, const char *src, si
 	}
 	// Text longer than eight words of copies is the word loop's.
 	const size_t copies = copies_of(c);
-	if (unlikely(copies > 8 * W)) {
+	if (UNLIKELY(copies > 8 * W)) {
 #ifdef STRNVISX_OUT_OF_LINE
 		return encode_long(c.s, c.n, c.d, c.room, octal);
 #else
@@ -740,8 +741,8 @@ extern "C" NO_PROTECTOR int strnvisx(char *dst, size_t dlen, const char *src, si
 	// Most fields have no byte to escape: their words are copied here, but
 	// for 32-bit targets, whose size kept for kernels is tighter, and where
 	// the short function is in this one anyway.
-	if (out_of_line && W == 8 && likely(copies >= W) &&
-	    likely(copy_short(c, copies, 0 - static_cast<word>(octal))))
+	if (out_of_line && W == 8 && LIKELY(copies >= W) &&
+	    LIKELY(copy_short(c, copies, 0 - static_cast<word>(octal))))
 		return terminate_in_room(c.d, c.n);
 	return encode_short(c.s, c.n, c.d, c.room, octal);
 }
