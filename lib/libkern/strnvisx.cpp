@@ -235,6 +235,11 @@ STRNVISX_INLINE bool trim_short(const byte *&s, size_t &n)
 	size_t m = n - skip;
 ROLLED
 	while (m >= W) {
+		// Trailing pad is mostly NUL and spaces: a cheap test first.
+		if (nul_or_space_only(load_word(t + m - W))) {
+			m -= W;
+			continue;
+		}
 		const word bits = not_pad_bits(load_word_first_low(t + m - W));
 		if (bits != 0) {
 			s = t;
@@ -450,29 +455,27 @@ STRNVISX_INLINE word short_marks(word w, word octal_mask)
 // Copies the first n source bytes, W to 8 * W of them, a word at a time while
 // no word may need an escape; dst has room for them and one byte more.  Each
 // word is tested before it is stored; the last one overlaps the one before
-// it, so that no byte past the n is read, and goes through the same test, so
-// that its code is there once.  True when all n are copied; otherwise false,
-// with the cursor at the start of the word that may need an escape (the
-// bytes before it are copies, written where they belong).
+// it, so that no byte past the n is read.  True when all n are copied;
+// otherwise false, with the cursor after the words stored before the one
+// that may need an escape, which may hold fewer than W of the n bytes.
 STRNVISX_INLINE bool copy_short(Cursor &c, size_t n, word octal_mask)
 {
-	const byte *p = c.s;
-	byte *q = c.d;
-	const byte *const last = c.s + (n - W);
-	size_t left;
-	do {
-		const word w = load_word(p);
+	size_t i = 0;
+ROLLED
+	for (; n - i > W; i += W) {
+		const word w = load_word(c.s + i);
 		if (short_marks(w, octal_mask) != 0) {
-			const size_t done = static_cast<size_t>(p - c.s);
-			c.advance(done, done);
+			c.advance(i, i);
 			return false;
 		}
-		store_word(q, w);
-		left = static_cast<size_t>(last - p);
-		const size_t step = left < W ? left : W;
-		p += step;
-		q += step;
-	} while (left != 0);
+		store_word(c.d + i, w);
+	}
+	const word z = load_word(c.s + n - W);
+	if (short_marks(z, octal_mask) != 0) {
+		c.advance(i, i);
+		return false;
+	}
+	store_word(c.d + n - W, z);
 	c.advance(n, n);
 	return true;
 }
@@ -492,8 +495,7 @@ OUT_OF_LINE NO_PROTECTOR int encode_short(const byte *s, size_t n, byte *d, size
 		if (LIKELY(copies >= W)) {
 			if (LIKELY(copy_short(c, copies, octal_mask)))
 				break;
-			// The word that may need an escape lies within the copies.
-			units = W;
+			units = c.n < W ? c.n : W;
 		}
 		if (!encode_units(c, units, octal) || c.n == 0 || c.room == 0)
 			break;
