@@ -33,6 +33,11 @@ constexpr bool units_unrolled = false;
 // unroll: the short loops are what a short call runs, and unrolled they only
 // spread it over more lines of code.
 #define ROLLED _Pragma("GCC unroll 1")
+#ifdef STRNVISX_HAS_CTZ
+constexpr bool has_ctz = true;
+#else
+constexpr bool has_ctz = false;
+#endif
 #ifdef STRNVISX_SMALL
 constexpr bool small = true;
 #else
@@ -741,9 +746,10 @@ extern "C" NO_PROTECTOR int strnvisx(char *dst, size_t dlen, const char *src, si
 #endif
 	}
 	// Most fields have no byte to escape: their words are copied here, but
-	// for 32-bit targets, whose size kept for kernels is tighter, and where
-	// the short function is in this one anyway.
-	if (out_of_line && W == 8 && LIKELY(copies >= W) &&
+	// where the short function is in this one anyway, and where the code
+	// must be smaller for the size kept for kernels: on 32-bit targets, and
+	// where zeros are not counted in line (the general forms are longer).
+	if (out_of_line && W == 8 && has_ctz && LIKELY(copies >= W) &&
 	    LIKELY(copy_short(c, copies, 0 - static_cast<word>(octal))))
 		return terminate_in_room(c.d, c.n);
 	return encode_short(c.s, c.n, c.d, c.room, octal);
