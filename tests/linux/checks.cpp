@@ -113,48 +113,6 @@ void check_against_model(lmtest_context &c, const Call &call)
 	check(c, call, c.want, o.written, o.result);
 }
 
-size_t from_hex(const char *text, unsigned char *out)
-{
-	size_t n = 0;
-	unsigned v = 0, digits = 0;
-	for (const char *p = text;; ++p) {
-		const char ch = *p;
-		if (ch >= '0' && ch <= '9')
-			v = v * 16 + static_cast<unsigned>(ch - '0'), ++digits;
-		else if (ch >= 'a' && ch <= 'f')
-			v = v * 16 + static_cast<unsigned>(ch - 'a' + 10), ++digits;
-		else {
-			if (digits != 0)
-				out[n++] = static_cast<unsigned char>(v);
-			v = digits = 0;
-			if (ch == '\0')
-				return n;
-		}
-	}
-}
-
-// The number of bytes a hex text of the table holds.
-constexpr size_t hex_bytes(const char *text)
-{
-	size_t n = 0;
-	for (bool in_byte = false; *text != '\0'; ++text) {
-		const bool digit = *text != ' ';
-		n += digit && !in_byte;
-		in_byte = digit;
-	}
-	return n;
-}
-
-constexpr size_t longest_case()
-{
-	size_t most = 0;
-	for (const Case &k : cases) {
-		most = hex_bytes(k.src) > most ? hex_bytes(k.src) : most;
-		most = hex_bytes(k.expect) > most ? hex_bytes(k.expect) : most;
-	}
-	return most;
-}
-
 constexpr bool both_ends[] = {false, true};
 
 // Sources of a few kinds, since uniform bytes alone would seldom end in a

@@ -74,6 +74,50 @@ inline constexpr Case cases[] = {
 	{"trimmed, then cut", "20 5c 61 20", TRIM, 3, "5c 5c 00", -1},
 };
 
+// Reading the table without a library, as the test kernels do: the bytes of
+// a hex text into out, with their count; the count alone; and the most bytes
+// any text of the table holds, for buffers sized when compiling.
+inline size_t from_hex(const char *text, unsigned char *out)
+{
+	size_t n = 0;
+	unsigned v = 0, digits = 0;
+	for (const char *p = text;; ++p) {
+		const char ch = *p;
+		if (ch >= '0' && ch <= '9')
+			v = v * 16 + static_cast<unsigned>(ch - '0'), ++digits;
+		else if (ch >= 'a' && ch <= 'f')
+			v = v * 16 + static_cast<unsigned>(ch - 'a' + 10), ++digits;
+		else {
+			if (digits != 0)
+				out[n++] = static_cast<unsigned char>(v);
+			v = digits = 0;
+			if (ch == '\0')
+				return n;
+		}
+	}
+}
+
+constexpr size_t hex_bytes(const char *text)
+{
+	size_t n = 0;
+	for (bool in_byte = false; *text != '\0'; ++text) {
+		const bool digit = *text != ' ';
+		n += digit && !in_byte;
+		in_byte = digit;
+	}
+	return n;
+}
+
+constexpr size_t longest_case()
+{
+	size_t most = 0;
+	for (const Case &k : cases) {
+		most = hex_bytes(k.src) > most ? hex_bytes(k.src) : most;
+		most = hex_bytes(k.expect) > most ? hex_bytes(k.expect) : most;
+	}
+	return most;
+}
+
 } // namespace vorn_test
 
 #endif

@@ -215,48 +215,6 @@ unsigned char *place_source(const unsigned char *bytes, size_t n, bool at_end)
 	return src;
 }
 
-size_t from_hex(const char *text, unsigned char *out)
-{
-	size_t n = 0;
-	unsigned v = 0, digits = 0;
-	for (const char *p = text;; ++p) {
-		const char c = *p;
-		if (c >= '0' && c <= '9')
-			v = v * 16 + static_cast<unsigned>(c - '0'), ++digits;
-		else if (c >= 'a' && c <= 'f')
-			v = v * 16 + static_cast<unsigned>(c - 'a' + 10), ++digits;
-		else {
-			if (digits != 0)
-				out[n++] = static_cast<unsigned char>(v);
-			v = digits = 0;
-			if (c == '\0')
-				return n;
-		}
-	}
-}
-
-// The number of bytes a hex text of the table holds.
-constexpr size_t hex_bytes(const char *text)
-{
-	size_t n = 0;
-	for (bool in_byte = false; *text != '\0'; ++text) {
-		const bool digit = *text != ' ';
-		n += digit && !in_byte;
-		in_byte = digit;
-	}
-	return n;
-}
-
-constexpr size_t longest_case()
-{
-	size_t most = 0;
-	for (const Case &c : cases) {
-		most = hex_bytes(c.src) > most ? hex_bytes(c.src) : most;
-		most = hex_bytes(c.expect) > most ? hex_bytes(c.expect) : most;
-	}
-	return most;
-}
-
 constexpr int option_sets[] = {0, STRNVISX_OCTAL, STRNVISX_TRIM, STRNVISX_OCTAL | STRNVISX_TRIM};
 constexpr bool both_ends[] = {false, true};
 
