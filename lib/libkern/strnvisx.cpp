@@ -54,6 +54,12 @@ constexpr bool out_of_line = true;
 constexpr bool out_of_line = false;
 #endif
 
+// The entry function copies a short field's words itself, but where the
+// short function is in it anyway, and where the code must be smaller for
+// the size kept for kernels: on 32-bit targets, and where zeros are not
+// counted in line (the general forms are longer).
+constexpr bool copy_in_entry = out_of_line && W == 8 && has_ctz;
+
 // An unoptimised build keeps every local in memory, and counts the inlined
 // helpers' references to them as addresses taken, for -fstack-protector-strong
 // to guard; optimised, the state lives in registers and nothing is guarded.
@@ -745,11 +751,8 @@ extern "C" NO_PROTECTOR int strnvisx(char *dst, size_t dlen, const char *src, si
 			return terminate_full(c.d);
 #endif
 	}
-	// Most fields have no byte to escape: their words are copied here, but
-	// where the short function is in this one anyway, and where the code
-	// must be smaller for the size kept for kernels: on 32-bit targets, and
-	// where zeros are not counted in line (the general forms are longer).
-	if (out_of_line && W == 8 && has_ctz && LIKELY(copies >= W) &&
+	// Most fields have no byte to escape: their words are copied here.
+	if (copy_in_entry && LIKELY(copies >= W) &&
 	    LIKELY(copy_short(c, copies, 0 - static_cast<word>(octal))))
 		return terminate_in_room(c.d, c.n);
 	return encode_short(c.s, c.n, c.d, c.room, octal);
