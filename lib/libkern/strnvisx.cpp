@@ -566,10 +566,11 @@ UNROLLED
 // Copies whole words while they need no escape, from a first word known to
 // need none up to limit bytes (a multiple of W), and returns the bytes
 // copied; the marks of the word it stops at are left in marks, zero if it
-// stopped at the limit.  The first block of words goes one word at a time,
-// since in text with escapes here and there most plain runs end sooner, and
-// a block test would mostly fail and be done again word by word; a longer
-// run goes on a block to a test.  Without octal that test is the cheap one,
+// stopped at the limit.  The first two blocks' worth of words go one word at
+// a time, since in text with escapes here and there, and in lines of a log
+// or a source file, most plain runs end sooner, and a block test would
+// mostly fail and be done again word by word; a longer run goes on a block
+// to a test.  Without octal that test is the cheap one,
 // which bytes from 0x80 up fail as well: once it has, the rest of the run
 // goes word by word, with the exact test.
 //
@@ -587,7 +588,7 @@ STRNVISX_INLINE size_t copy_plain_words(byte *d, const byte *s, size_t limit, wo
 	const byte *p = s + W;
 	d += W;
 	const byte *const end = s + limit;
-	const byte *stop = limit < B * W ? end : s + B * W;
+	const byte *stop = limit < 2 * B * W ? end : s + 2 * B * W;
 	for (;;) {
 		p = copy_word_by_word(d, p, stop, marks, octal);
 		if (marks != 0 || p == end)
