@@ -18,6 +18,7 @@
 #   make lint      clang-tidy and cppcheck on lib/ and cli/
 #   make bench     run the benchmark, write its JSON and draw docs/performance.svg
 #   make bench-cold  time single calls with the routine's code cold
+#   make bench-lines count the lines of code short calls run through (g++ and clang++)
 BUILD     ?= build
 DEMO_BUILD ?= build-demo
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
@@ -75,7 +76,8 @@ passed = @echo "== $(1): passed$$(sed -n 's/^.*keeps every promise (\([^)]*\)).*
 	check-clang check-clang-native check-matrix \
 	check-asan-gcc check-asan-clang check-signedness check-signed-char \
 	check-unsigned-char check-valgrind check-metal check-metal-x86-64 \
-	check-metal-aarch64 check-metal-riscv64 check-linux fuzz coverage lint bench bench-cold bench-ppc clean
+	check-metal-aarch64 check-metal-riscv64 check-linux fuzz coverage lint bench bench-cold \
+	bench-lines bench-ppc clean
 
 all: build
 
@@ -358,9 +360,23 @@ bench: build
 		"$$(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -1), $$(nproc --all) cores"
 
 # Single calls on the ID field with the code flushed from every cache, and
-# with it evicted from L1 and L2, against the byte loop in the same state.
+# with it evicted from L1 and L2, against the byte loop in the same state and
+# built the same way (-O2, the kernel flags): five runs, their median and spread.
 bench-cold: build
 	$(BUILD)/bench/strnvisx_cold
+
+# The lines of code each short call runs through, the routine's and the byte
+# loop's, both built as kernels build them (-O2 and the kernel flags) by each
+# compiler, in a build of its own: no clock, so the same on a busy machine.
+LINES_COMPILERS ?= g++:gcc clang++-19:clang-19
+bench-lines:
+	@for c in $(LINES_COMPILERS); do cxx=$${c%%:*} cc=$${c#*:} b=build-lines-$${c%%:*}; mkdir -p $$b; \
+		$(CMAKE) -S . -B $$b -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=OFF \
+			-DVORN_BUILD_TOOL=OFF -DCMAKE_C_COMPILER=$$cc -DCMAKE_CXX_COMPILER=$$cxx \
+			>$$b/lines.log 2>&1 || { cat $$b/lines.log; exit 1; }; \
+		$(CMAKE_BUILD) $$b -j $(JOBS) --target strnvisx_lines >>$$b/lines.log 2>&1 || \
+			{ tail -40 $$b/lines.log; exit 1; }; \
+		$$b/bench/strnvisx_lines $(LINES_ARGS) || exit 1; echo; done
 
 # The ratios to the byte loop on 32-bit PowerPC under qemu: indicative only.
 bench-ppc: build-powerpc-linux-gnu
@@ -369,5 +385,5 @@ ifeq ($(missing.powerpc-linux-gnu),)
 endif
 
 clean:
-	rm -rf $(BUILD) $(DEMO_BUILD) $(CROSS:%=build-%) $(CROSS:%=build-clang-%) $(CLANG_BUILD) $(MATRIX) $(ASAN_GCC) \
+	rm -rf $(BUILD) $(DEMO_BUILD) build-lines-* $(CROSS:%=build-%) $(CROSS:%=build-clang-%) $(CLANG_BUILD) $(MATRIX) $(ASAN_GCC) \
 		$(ASAN_CLANG) $(SIGNED) $(UNSIGNED) $(COVERAGE) $(LINT) $(LINUX_BUILD)

@@ -84,6 +84,43 @@ Bytes pad(size_t n, std::mt19937 &rng)
 	return out;
 }
 
+// Pad whose three kinds mix byte by byte, as erased storage under a partial
+// write or a field padded with mixed bytes holds it.
+Bytes mixed_pad(size_t n, std::mt19937 &rng)
+{
+	static const unsigned char pads[] = {0x00, 0x20, 0xff};
+	std::uniform_int_distribution<size_t> which(0, 2);
+	Bytes out(n);
+	for (unsigned char &c : out)
+		c = pads[which(rng)];
+	return out;
+}
+
+// A word of text, then n - 7 bytes of pad: what trim meets from the end.
+template <typename Pad> Bytes after_word(size_t n, std::mt19937 &rng, Pad pad_of)
+{
+	static const unsigned char word[] = {'v', 'e', 'n', 'd', 'o', 'r', ':'};
+	Bytes out(word, word + sizeof word);
+	const Bytes rest = pad_of(n - sizeof word, rng);
+	out.insert(out.end(), rest.begin(), rest.end());
+	return out;
+}
+
+// Lines of a log or a source file: printable text with a newline every 20 to
+// 100 bytes, which octal escapes.
+Bytes log_text(size_t n, std::mt19937 &rng)
+{
+	std::uniform_int_distribution<size_t> line(19, 99);
+	Bytes out;
+	while (out.size() < n) {
+		const Bytes one = text(line(rng), rng);
+		out.insert(out.end(), one.begin(), one.end());
+		out.push_back('\n');
+	}
+	out.resize(n);
+	return out;
+}
+
 // 40-byte identification fields as devices report them: a model name, maybe
 // after a few spaces, padded with spaces and then NULs.
 std::vector<Bytes> id_fields()
@@ -205,6 +242,42 @@ std::vector<Input> inputs()
 		     samples(M, [&](size_t n) { return uniform(n, rng); }), OCT),
 		make("pad_64K_trim", "64 KiB of pad bytes, TRIM",
 		     samples(64 * K, [&](size_t n) { return pad(n, rng); }), TRIM),
+		make("pad_tail_64K_trim", "a word and 64 KiB of pad bytes, TRIM",
+		     samples(64 * K, [&](size_t n) { return after_word(n, rng, pad); }), TRIM),
+		make("pad_mixed_64K_trim", "64 KiB of mixed pad bytes, TRIM",
+		     samples(64 * K, [&](size_t n) { return mixed_pad(n, rng); }), TRIM),
+		make("pad_mixed_tail_64K_trim", "a word and 64 KiB of mixed pad bytes, TRIM",
+		     samples(64 * K, [&](size_t n) { return after_word(n, rng, mixed_pad); }), TRIM),
+		make("log_1M_octal", "1 MiB of log lines of 20-100 bytes, OCTAL",
+		     samples(M, [&](size_t n) { return log_text(n, rng); }), OCT),
+	};
+}
+
+std::vector<Input> short_calls()
+{
+	constexpr int OCT = STRNVISX_OCTAL, TRIM = STRNVISX_TRIM;
+	const auto field = [](const char *text, size_t spaces, size_t length, unsigned char pad) {
+		Bytes b(spaces, ' ');
+		b.insert(b.end(), text, text + std::char_traits<char>::length(text));
+		b.resize(length, pad);
+		return std::vector<Bytes>{b};
+	};
+	const auto line = [](const char *text) {
+		return std::vector<Bytes>{Bytes(text, text + std::char_traits<char>::length(text))};
+	};
+	return {
+		make("id_40", "40-byte ID field, TRIM", field("WDC WD40EFRX-68N32N0", 0, 40, ' '),
+		     TRIM),
+		make("id_40_nul", "40-byte ID field, 2 spaces, NUL pad, TRIM",
+		     field("ST4000DM004-2CV104", 2, 40, 0), TRIM),
+		make("id_24_ff", "24-byte field, a space, 0xFF pad, OCTAL|TRIM",
+		     field("QEMU HARDDISK", 1, 24, 0xff), OCT | TRIM),
+		make("serial_20", "20-byte serial, NUL pad, TRIM", field("S3Z9NB0K123456", 0, 20, 0),
+		     TRIM),
+		make("name_11", "11-byte name, no flags", line("VBOX CD-ROM"), 0),
+		make("name_backslash", "15-byte name with a backslash", line("Generic\\ SD/MMC"), 0),
+		make("log_38", "38-byte log line ending in a newline, OCTAL",
+		     line("usb 1-1: new high-speed USB device 12\n"), OCT),
 	};
 }
 

@@ -38,6 +38,10 @@ struct Input {
 
 std::vector<Input> inputs();
 
+// Single short calls, one sample each, as a kernel makes them at probe time:
+// what the cold calls and the line count measure.
+std::vector<Input> short_calls();
+
 } // namespace vorn_bench
 
 #endif

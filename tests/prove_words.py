@@ -91,6 +91,14 @@ def not_pad_marks(k, f, w):
     return f["nonzero_marks"](k, f, w & ~k.repeat_byte(0x20)) & f["nonzero_marks"](k, f, ~w)
 
 
+# pad_misfits(w): top = w & highs; high_bytes = (top - (top >> 7)) | top;
+#   (w ^ high_bytes) & (~repeat_byte(0x20) | high_bytes)
+def pad_misfits(k, f, w):
+    top = w & k.highs
+    high_bytes = (top - z3.LShR(top, 7)) | top
+    return (w ^ high_bytes) & (~k.repeat_byte(0x20) | high_bytes)
+
+
 # printable_marks(w): ((w & ~highs) + repeat_byte(0x60)) & ~w & highs
 def printable_marks(k, f, w):
     return ((w & ~k.highs) + k.repeat_byte(0x60)) & ~w & k.highs
@@ -130,6 +138,7 @@ FORMULAS = {
     "escape_marks<false>": escape_marks_plain,
     "maybe_backslash": maybe_backslash,
     "not_pad_marks": not_pad_marks,
+    "pad_misfits": pad_misfits,
     "printable_marks": printable_marks,
     "nul_or_space_only": nul_or_space_only,
     "first_marked_generic": first_marked_generic,
@@ -212,6 +221,25 @@ def claim_not_pad_exact(k, f):
             [w], [("not_pad_marks", m)])
 
 
+# Per byte, not as marks: where zeros are counted in line, the routine finds
+# the first and last byte that is not pad from any bits of its byte.
+def claim_pad_misfits_exact(k, f):
+    w = k.var("w")
+    v = f["pad_misfits"](k, f, w)
+    return (z3.And([(k.lane(v, i) != 0) == z3.Not(is_pad(k.lane(w, i))) for i in range(k.W)]),
+            [w], [("pad_misfits", v)])
+
+
+# The exact block test of pad: the words' misfits ORed, then tested once.
+def claim_pad_misfits_block(k, f):
+    ws = [k.var("w%d" % i) for i in range(8)]
+    ored = f["pad_misfits"](k, f, ws[0])
+    for w in ws[1:]:
+        ored = ored | f["pad_misfits"](k, f, w)
+    all_pad = z3.And([is_pad(k.lane(w, i)) for w in ws for i in range(k.W)])
+    return (ored == 0) == all_pad, ws, [("OR of pad_misfits", ored)]
+
+
 def claim_printable_exact(k, f):
     w = k.var("w")
     m = f["printable_marks"](k, f, w)
@@ -274,6 +302,9 @@ CLAIMS = [
     ("lowest mark of escape_marks<true> is the first byte to escape", claim_escape_first(True)),
     ("nonzero_marks marks exactly the nonzero bytes", claim_nonzero_exact),
     ("not_pad_marks marks exactly the bytes that are not pad", claim_not_pad_exact),
+    ("pad_misfits is nonzero in exactly the bytes that are not pad", claim_pad_misfits_exact),
+    ("the OR of pad_misfits over a block is 0 exactly when it is all pad",
+     claim_pad_misfits_block),
     ("printable_marks marks exactly the bytes from 0x20 to 0x7f", claim_printable_exact),
     ("maybe_backslash & highs is 0 only without a backslash", claim_maybe_backslash_word),
     ("the OR of maybe_backslash over a block is 0 only without a backslash",
@@ -402,6 +433,17 @@ def _not_pad_wrong_space_bit(k, f, w):
     return f["nonzero_marks"](k, f, w & ~k.repeat_byte(0x10)) & f["nonzero_marks"](k, f, ~w)
 
 
+def _misfits_without_smear(k, f, w):
+    top = w & k.highs
+    return (w ^ top) & (~k.repeat_byte(0x20) | top)
+
+
+def _misfits_keeping_space_bit(k, f, w):
+    top = w & k.highs
+    high_bytes = (top - z3.LShR(top, 7)) | top
+    return w ^ high_bytes
+
+
 def _maybe_backslash_wrong_byte(k, f, w):
     return (w ^ k.repeat_byte(0x5B)) - k.ones
 
@@ -470,6 +512,10 @@ BROKEN = [
      "not_pad_marks marks exactly the bytes that are not pad"),
     ("not_pad_marks clearing 0x10 for the space bit", "not_pad_marks", _not_pad_wrong_space_bit,
      "not_pad_marks marks exactly the bytes that are not pad"),
+    ("pad_misfits without smearing the top bits", "pad_misfits", _misfits_without_smear,
+     "pad_misfits is nonzero in exactly the bytes that are not pad"),
+    ("pad_misfits keeping the space bit", "pad_misfits", _misfits_keeping_space_bit,
+     "pad_misfits is nonzero in exactly the bytes that are not pad"),
     ("maybe_backslash against 0x5b", "maybe_backslash", _maybe_backslash_wrong_byte,
      "the OR of maybe_backslash over a block is 0 only without a backslash"),
     ("maybe_backslash adding ones", "maybe_backslash", _maybe_backslash_adding,

@@ -33,6 +33,11 @@ constexpr bool units_unrolled = false;
 // unroll: the short loops are what a short call runs, and unrolled they only
 // spread it over more lines of code.
 #define ROLLED _Pragma("GCC unroll 1")
+#ifdef STRNVISX_HAS_CTZ
+constexpr bool has_ctz = true;
+#else
+constexpr bool has_ctz = false;
+#endif
 #ifdef STRNVISX_SMALL
 constexpr bool small = true;
 #else
@@ -43,9 +48,17 @@ constexpr bool small = false;
 // stays together and small, where the target allows a call.
 #ifdef STRNVISX_OUT_OF_LINE
 #define OUT_OF_LINE __attribute__((noinline))
+constexpr bool out_of_line = true;
 #else
 #define OUT_OF_LINE STRNVISX_INLINE
+constexpr bool out_of_line = false;
 #endif
+
+// The entry function copies a short field's words itself, but where the
+// short function is in it anyway, and where the code must be smaller for
+// the size kept for kernels: on 32-bit targets, and where zeros are not
+// counted in line (the general forms are longer).
+constexpr bool copy_in_entry = out_of_line && W == 8 && has_ctz;
 
 // An unoptimised build keeps every local in memory, and counts the inlined
 // helpers' references to them as addresses taken, for -fstack-protector-strong
@@ -60,18 +73,30 @@ constexpr bool small = false;
 #define NO_PROTECTOR
 #endif
 
-// NUL, space and 0xff: clearing the space bit leaves zero, or all bits are set.
-STRNVISX_INLINE bool is_pad(byte b) { return (b & 0xdfu) == 0 || b == 0xff; }
+// NUL, space and 0xff: clearing the space bit leaves zero, or all bits are
+// set.  Both tests are made, for one branch on the answer that a hint can
+// steer.
+STRNVISX_INLINE bool is_pad(byte b)
+{
+	return (static_cast<unsigned>((b & 0xdfu) == 0) | static_cast<unsigned>(b == 0xff)) != 0;
+}
+
+// Hints for the layout of the code: what a short field runs is laid out in
+// a line, the rest after it.
+// Macros, not functions: Clang drops a hint that comes back from a call.
+#define LIKELY(c) (__builtin_expect(static_cast<long>(c), 1) != 0)
+#define UNLIKELY(c) (__builtin_expect(static_cast<long>(c), 0) != 0)
 
 // The set of bytes to escape is an argument of every helper.  Code that runs
 // a few times a call is kept once, deciding at run time; the hot paths are
 // called with the set as a constant, once for each, so that each gets code
 // of its own, except where the build asks for size.
-STRNVISX_INLINE bool needs_escape(byte b, bool octal) { return b == backslash || (octal && (b < 0x20 || b > 0x7f)); }
+STRNVISX_INLINE bool needs_escape(byte b, bool octal)
+{
+	return b == backslash || (octal && (b < first_copied || b > last_copied));
+}
 
 STRNVISX_INLINE word marks_to_escape(word w, bool octal) { return octal ? escape_marks<true>(w) : escape_marks<false>(w); }
-
-STRNVISX_INLINE bool word_needs_escape(word w, bool octal) { return marks_to_escape(w, octal) != 0; }
 
 // f(args..., octal) with octal a constant in each of two calls, or once with
 // it as it comes where the build asks for size, or is not optimised: there
@@ -101,81 +126,151 @@ struct Cursor {
 	}
 };
 
+// The bytes to copy before anything else is looked at.  When the text cannot
+// fit, and its first room - 1 bytes are copies, those are all it holds: the
+// next unit either fills dst exactly, and the terminator takes its place, or
+// does not fit at all.
+STRNVISX_INLINE size_t copies_of(const Cursor &c) { return c.room <= c.n ? c.room - 1 : c.n; }
+
 // ---- Trim ----------------------------------------------------------------
 
-// Whole words of pad, eight at a time: blank and erased storage holds NUL
-// and spaces, or 0xff, in long runs, so a block is one kind or the other, and
-// two cheap tests settle it.  Returns the bytes skipped, a multiple of 8 * W,
-// reading forward from p while at least 8 words remain of the n bytes there.
-STRNVISX_INLINE size_t pad_blocks_forward(const byte *p, size_t n)
+// Bytes to a block test of pad: eight words, on 64-bit targets only; on
+// 32-bit ones, where the size kept for kernels is tighter, pad goes a word at
+// a time.
+constexpr size_t pad_block = 8 * W;
+constexpr bool pad_blocks = W == 8;
+
+// Whether the block at p is all pad.  Blank and erased storage holds NUL and
+// spaces, or 0xff, in long runs, so a block is mostly one kind or the other,
+// and two cheap tests of one pass settle it.  Pad whose kinds mix byte by
+// byte fails both, and the exact test decides, so that no block is loaded
+// more than twice and none is tested again.
+STRNVISX_INLINE bool pad_block_at(const byte *p)
 {
+	word any = 0;
+	word all = ~word{0};
+UNROLLED
+	for (size_t j = 0; j < pad_block / W; ++j) {
+		const word w = load_word(p + j * W);
+		any |= w;
+		all &= w;
+	}
+	if (nul_or_space_only(any) || all == ~word{0})
+		return true;
+	word misfits = 0;
+ROLLED
+	for (size_t j = 0; j < pad_block / W; ++j)
+		misfits |= pad_misfits(load_word(p + j * W));
+	return misfits == 0;
+}
+
+// Bits set in exactly the bytes of w that are not pad, first byte lowest:
+// where zeros are counted in line any bits of a byte do for first_marked and
+// last_marked, and pad_misfits, exact per byte, is the shorter code;
+// elsewhere their general forms want marks.
+STRNVISX_INLINE word not_pad_bits(word w)
+{
+#ifdef STRNVISX_HAS_CTZ
+	return pad_misfits(w);
+#else
+	return not_pad_marks(w);
+#endif
+}
+
+// Where the piece of size bytes that lies i bytes from one end of n bytes
+// begins: i from the start, or with flip all ones, from the end, where
+// (i ^ flip) - flip is -i in two's complement.  No branch, and no pointer
+// outside the buffer on the way.
+STRNVISX_INLINE size_t piece_at(size_t i, size_t size, size_t n, size_t flip)
+{
+	return ((n - size) & flip) + ((i ^ flip) - flip);
+}
+
+// The position of the byte that is not pad nearest one end of a word, from
+// the word's bits of such bytes: the lowest from the start, the highest from
+// the end, counted from that end.
+STRNVISX_INLINE size_t nearest_not_pad(word bits, size_t flip)
+{
+	return flip != 0 ? W - 1 - last_marked(bits) : first_marked(bits);
+}
+
+// The number of pad bytes that begin [p, p + n), or with from_end that end
+// it: one scan for both ends, so that its code is there once.  Blocks go
+// while whole ones are left; the block a test finds a byte in goes word by
+// word, once: the byte is in it.
+OUT_OF_LINE NO_PROTECTOR size_t pad_length(const byte *p, size_t n, bool from_end)
+{
+	const size_t flip = 0 - static_cast<size_t>(from_end);
 	size_t i = 0;
 ROLLED
-	for (; n - i >= 8 * W; i += 8 * W) {
-		const byte *q = p + i;
-		word any = 0;
-		word all = ~word{0};
-UNROLLED
-		for (size_t j = 0; j < 8; ++j) {
-			const word w = load_word(q + j * W);
-			any |= w;
-			all &= w;
-		}
-		if (!nul_or_space_only(any) && all != ~word{0})
+	for (; pad_blocks && n - i >= pad_block; i += pad_block)
+		if (!pad_block_at(p + piece_at(i, pad_block, n, flip)))
 			break;
+ROLLED
+	for (; n - i >= W; i += W) {
+		const word bits = not_pad_bits(load_word_first_low(p + piece_at(i, W, n, flip)));
+		if (bits != 0)
+			return i + nearest_not_pad(bits, flip);
 	}
+	while (i != n && is_pad(p[piece_at(i, 1, n, flip)]))
+		++i;
 	return i;
 }
 
-// Narrows [s, s + n) to the bytes from the first to the last that is not pad.
-// Most fields begin with a byte that is not pad and end in a run of it, so
-// one byte is tested at each end before any word, and a word from the end
-// gets the cheap test for NUL and spaces before the exact one.
+// Narrows [s, s + n) to the bytes from the first to the last that is not pad,
+// as most fields need it: beginning with a byte that is not pad, or with a
+// space or two within the first word, and ending in at most eight words of
+// pad.  A byte at each end is tested first, then the first word, and the
+// words from the end.  False, with nothing changed, for a text that needs
+// the scan: one with more pad, or fewer than W bytes left before trailing
+// pad, or any pad where the build asks for size.
+STRNVISX_INLINE bool trim_short(const byte *&s, size_t &n)
+{
+	if (n == 0)
+		return true;
+	const bool leading = is_pad(s[0]);
+	if (UNLIKELY(!leading && !is_pad(s[n - 1])))
+		return true;
+	if (small || UNLIKELY(n > 8 * W || n < W))
+		return false;
+	size_t skip = 0;
+	if (UNLIKELY(leading)) {
+		const word bits = not_pad_bits(load_word_first_low(s));
+		if (bits == 0)
+			return false;
+		skip = first_marked(bits);
+	}
+	// t[0] is not pad, so the scan stops at t[0] at the latest: a whole word
+	// that ends the range and holds t[0] is not all pad.
+	const byte *const t = s + skip;
+	size_t m = n - skip;
+ROLLED
+	while (m >= W) {
+		// Trailing pad is mostly NUL and spaces: a cheap test first.
+		if (nul_or_space_only(load_word(t + m - W))) {
+			m -= W;
+			continue;
+		}
+		const word bits = not_pad_bits(load_word_first_low(t + m - W));
+		if (bits != 0) {
+			s = t;
+			n = m - (W - 1 - last_marked(bits));
+			return true;
+		}
+		m -= W;
+	}
+	return false;
+}
+
+// The same for any text, with the scan at either end: one loop over the
+// two, so that where the scan is in line its code is there once.
 STRNVISX_INLINE void trim(const byte *&s, size_t &n)
 {
-	if (n != 0 && is_pad(s[0])) {
-		for (;;) {
-			if (n < W) {
-				while (n != 0 && is_pad(s[0])) {
-					++s;
-					--n;
-				}
-				break;
-			}
-			// With the first byte lowest, the lowest mark is the first byte
-			// that is not pad.
-			const word marks = not_pad_marks(load_word_first_low(s));
-			if (marks != 0) {
-				s += first_marked(marks);
-				n -= first_marked(marks);
-				break;
-			}
-			s += W;
-			n -= W;
-			const size_t blocks = pad_blocks_forward(s, n);
-			s += blocks;
-			n -= blocks;
-		}
-	}
-	// s[0] is not pad now (or n is 0), so the scan from the end stops at s[0]
-	// at the latest: a whole word that ends the range and holds s[0] is not
-	// all pad.
-	if (n != 0 && is_pad(s[n - 1])) {
 ROLLED
-		while (n >= W) {
-			const word w = load_word(s + n - W);
-			if (!nul_or_space_only(w)) {
-				const word marks = not_pad_marks(load_word_first_low(s + n - W));
-				if (marks != 0) {
-					n -= W - 1 - last_marked(marks);
-					return;
-				}
-			}
-			n -= W;
-		}
-ROLLED
-		while (is_pad(s[n - 1]))
-			--n;
+	for (unsigned end = 0; end != 2; ++end) {
+		const size_t skip = pad_length(s, n, end != 0);
+		s += end == 0 ? skip : 0;
+		n -= skip;
 	}
 }
 
@@ -225,8 +320,9 @@ STRNVISX_INLINE Unit octal_unit(byte b)
 	const uint32_t copy = b | 0x5c00u;
 	const uint32_t twice = b == backslash ? 1u : 0u;
 	const uint32_t escape = octal_escape(b);
-	// All ones when b is copied: 0x20..0x7f, as b - 0x20 wraps below 0x20.
-	const uint32_t copied = opaque(0u - static_cast<uint32_t>(static_cast<byte>(b - 0x20) < 0x60));
+	// All ones when b is copied, as b - first_copied wraps below first_copied.
+	const uint32_t copied =
+		opaque(0u - static_cast<uint32_t>(static_cast<byte>(b - first_copied) < copied_bytes));
 	const uint32_t bytes = escape ^ ((escape ^ copy) & copied);
 	return {bytes, 1u + (bytes >> 28) + twice};
 }
@@ -274,9 +370,14 @@ STRNVISX_INLINE byte *put_octal_units(byte *d, const byte *s, word w)
 	// fixed bit of the marks; all W in one rolled loop elsewhere.
 	constexpr size_t group = units_unrolled ? 4 : W;
 	constexpr size_t group_shift = units_unrolled ? 2 : word_shift;
+	// The marks move on by 8 * group bits a group, in two shifts of half
+	// that: where one group is the whole word, one shift by its full width
+	// would be undefined.
 ROLLED
 	for (size_t g = 0; g < (W >> group_shift); ++g, s += group, copied >>= 4 * group, copied >>= 4 * group) {
-		byte *p = d; // d less the bytes of the units before the current one
+		// Unit i goes to p + i: p is d plus the bytes by which the escapes
+		// before unit i outgrew a copy, three each.
+		byte *p = d;
 UNITS_UNROLLED
 		for (size_t i = 0; i < group; ++i) {
 			const byte b = s[i];
@@ -290,55 +391,127 @@ UNITS_UNROLLED
 	return d;
 }
 
-// ---- Short path ----------------------------------------------------------
+// ---- Exit ----------------------------------------------------------------
 
-// Without octal, the cheap test decides for a word of text, which seldom has
-// a byte from 0x80 up; the exact one only when it says maybe.
-STRNVISX_INLINE bool word_may_need_escape(word w, bool octal)
+// The common exit: the terminator and the result, with n source bytes left
+// and room bytes of dst not written before d.  With room left the
+// terminator goes at d, as after the short copy, which writes at most
+// room - 1 bytes.
+STRNVISX_INLINE int terminate_in_room(byte *d, size_t n)
 {
-	return (octal || (maybe_backslash(w) & highs) != 0) && word_needs_escape(w, octal);
+	*d = 0;
+	return n == 0 ? 0 : -1;
 }
 
-// Copies the first n source bytes, up to eight words, when none needs an
-// escape, as in most fields; dst has room for them and one byte more.  The
-// bytes are tested, a word at a time, before they are stored; the last word
-// overlaps the one before it, so that no byte past the n is read, and fewer
-// than a word go byte by byte.  At the first word or byte that needs an
-// escape, the cursor stays after what was stored and the result is false.
-STRNVISX_INLINE bool copy_short(Cursor &c, size_t n, bool octal)
+// The units filled dst exactly: room started above 0, so at least one byte
+// was written, and the terminator takes the place of the last of them.
+STRNVISX_INLINE int terminate_full(byte *d)
 {
-	const byte *s = c.s;
-	byte *d = c.d;
-	size_t i = 0;
-	if (n < W) {
+	d[-1] = 0;
+	return -1;
+}
+
+STRNVISX_INLINE int out(byte *d, size_t room, size_t n)
+{
+	return room != 0 ? terminate_in_room(d, n) : terminate_full(d);
+}
+
+// ---- Units one at a time -------------------------------------------------
+
+// Encodes up to count source bytes a unit at a time, each only when all of
+// it fits in room, as near either end nothing may be written past what the
+// call leaves in dst; false when one does not fit.
+STRNVISX_INLINE bool encode_units(Cursor &c, size_t count, bool octal)
+{
 ROLLED
-		for (; i != n; ++i) {
-			if (needs_escape(s[i], octal)) {
-				c.advance(i, i);
+	for (; count != 0; --count) {
+		const byte b = c.s[0];
+		if (!needs_escape(b, octal)) {
+			if (c.room == 0)
 				return false;
-			}
-			d[i] = s[i];
+			c.d[0] = b;
+			c.advance(1, 1);
+			continue;
 		}
-		c.advance(n, n);
-		return true;
+		const Unit u = escape_unit(b);
+		if (c.room < u.length)
+			return false;
+		// Byte by byte: a 4-byte store could pass the end of dst.  (Opaque,
+		// or the compiler would keep a doubled backslash as data to copy.)
+		const uint32_t bytes = opaque(u.bytes);
+		c.d[0] = static_cast<byte>(bytes);
+		c.d[1] = static_cast<byte>(bytes >> 8);
+		if (u.length == 4) {
+			c.d[2] = static_cast<byte>(bytes >> 16);
+			c.d[3] = static_cast<byte>(bytes >> 24);
+		}
+		c.advance(1, u.length);
 	}
+	return true;
+}
+
+// ---- Short path ----------------------------------------------------------
+
+// Nonzero when the word w may hold a byte to escape, with the set chosen at
+// run time (octal_mask all ones under octal, else 0) and no branch on it, so
+// that a short call runs one short piece of code whatever its flags: under
+// octal the exact marks, otherwise the cheap test for a backslash, which
+// bytes from 0x80 up fail too, and which then sends their word a unit at a
+// time.
+STRNVISX_INLINE word short_marks(word w, word octal_mask)
+{
+	return (((w - repeat_byte(first_copied)) & octal_mask) | maybe_backslash(w)) & highs;
+}
+
+// Copies the first n source bytes, W to 8 * W of them, a word at a time while
+// no word may need an escape; dst has room for them and one byte more.  Each
+// word is tested before it is stored; the last one overlaps the one before
+// it, so that no byte past the n is read.  True when all n are copied;
+// otherwise false, with the cursor after the words stored before the one
+// that may need an escape, which may hold fewer than W of the n bytes.
+STRNVISX_INLINE bool copy_short(Cursor &c, size_t n, word octal_mask)
+{
+	size_t i = 0;
 ROLLED
 	for (; n - i > W; i += W) {
-		const word w = load_word(s + i);
-		if (word_may_need_escape(w, octal)) {
+		const word w = load_word(c.s + i);
+		if (short_marks(w, octal_mask) != 0) {
 			c.advance(i, i);
 			return false;
 		}
-		store_word(d + i, w);
+		store_word(c.d + i, w);
 	}
-	const word z = load_word(s + n - W);
-	if (word_may_need_escape(z, octal)) {
+	const word z = load_word(c.s + n - W);
+	if (short_marks(z, octal_mask) != 0) {
 		c.advance(i, i);
 		return false;
 	}
-	store_word(d + n - W, z);
+	store_word(c.d + n - W, z);
 	c.advance(n, n);
 	return true;
+}
+
+// A text whose copies, as many as fit, are at most eight words: words that
+// need no escape are copied whole, and a word where one may be, or a text of
+// fewer than W copies, goes a unit at a time.
+// (d is written through the stores above, which clang-tidy does not see.)
+OUT_OF_LINE NO_PROTECTOR int encode_short(const byte *s, size_t n, byte *d, size_t room, // NOLINT(readability-non-const-parameter)
+					  bool octal)
+{
+	Cursor c{s, n, d, room};
+	const word octal_mask = 0 - static_cast<word>(octal);
+	for (;;) {
+		const size_t copies = copies_of(c);
+		size_t units = c.n;
+		if (LIKELY(copies >= W)) {
+			if (LIKELY(copy_short(c, copies, octal_mask)))
+				break;
+			units = c.n < W ? c.n : W;
+		}
+		if (!encode_units(c, units, octal) || c.n == 0 || c.room == 0)
+			break;
+	}
+	return out(c.d, c.room, c.n);
 }
 
 // ---- Word loop -----------------------------------------------------------
@@ -352,13 +525,52 @@ constexpr size_t B = W == 8 ? 8 : 4;
 // unoptimised build for a CPU without divide would call the runtime for.
 STRNVISX_INLINE size_t whole_words(size_t n) { return n >> word_shift; }
 
+// The stages of a plain copy.  Word by word from p to stop while no word
+// needs an escape, d moving on with p; returns where it stopped, with the
+// marks of the word there, or at stop.
+STRNVISX_INLINE const byte *copy_word_by_word(byte *&d, const byte *p, const byte *stop, word &marks,
+					      bool octal)
+{
+ROLLED
+	for (; p != stop; p += W, d += W) {
+		marks = marks_to_escape(load_word_first_low(p), octal);
+		if (marks != 0)
+			return p;
+		store_word(d, load_word(p));
+	}
+	return p;
+}
+
+// A block of B words at a time, each stored as loaded, while more than a
+// block is left before end and the block's test passes: without octal the
+// cheap one.  Returns where it stopped, at the block that failed or near end.
+STRNVISX_INLINE const byte *copy_blocks(byte *&d, const byte *p, const byte *end, bool octal)
+{
+ROLLED
+	while (unrolled && static_cast<size_t>(end - p) > B * W) {
+		word any = 0;
+UNROLLED
+		for (size_t j = 0; j < B; ++j) {
+			const word w = load_word(p + j * W);
+			store_word(d + j * W, w);
+			any |= octal ? escape_marks<true>(w) : maybe_backslash(w);
+		}
+		if ((any & highs) != 0)
+			break;
+		p += B * W;
+		d += B * W;
+	}
+	return p;
+}
+
 // Copies whole words while they need no escape, from a first word known to
 // need none up to limit bytes (a multiple of W), and returns the bytes
 // copied; the marks of the word it stops at are left in marks, zero if it
-// stopped at the limit.  The first block of words goes one word at a time,
-// since in text with escapes here and there most plain runs end sooner, and
-// a block test would mostly fail and be done again word by word; a longer
-// run goes on a block to a test.  Without octal that test is the cheap one,
+// stopped at the limit.  The first two blocks' worth of words go one word at
+// a time, since in text with escapes here and there, and in lines of a log
+// or a source file, most plain runs end sooner, and a block test would
+// mostly fail and be done again word by word; a longer run goes on a block
+// to a test.  Without octal that test is the cheap one,
 // which bytes from 0x80 up fail as well: once it has, the rest of the run
 // goes word by word, with the exact test.
 //
@@ -376,182 +588,134 @@ STRNVISX_INLINE size_t copy_plain_words(byte *d, const byte *s, size_t limit, wo
 	const byte *p = s + W;
 	d += W;
 	const byte *const end = s + limit;
-	const byte *stop = limit < B * W ? end : s + B * W;
+	const byte *stop = limit < 2 * B * W ? end : s + 2 * B * W;
 	for (;;) {
-ROLLED
-		for (; p != stop; p += W, d += W) {
-			marks = marks_to_escape(load_word_first_low(p), octal);
-			if (marks != 0)
-				return static_cast<size_t>(p - s);
-			store_word(d, load_word(p));
-		}
-		if (p == end)
+		p = copy_word_by_word(d, p, stop, marks, octal);
+		if (marks != 0 || p == end)
 			return static_cast<size_t>(p - s);
-ROLLED
-		while (unrolled && static_cast<size_t>(end - p) > B * W) {
-			word any = 0;
-UNROLLED
-			for (size_t j = 0; j < B; ++j) {
-				const word w = load_word(p + j * W);
-				store_word(d + j * W, w);
-				any |= octal ? escape_marks<true>(w) : maybe_backslash(w);
-			}
-			if ((any & highs) != 0)
-				break;
-			p += B * W;
-			d += B * W;
-		}
+		p = copy_blocks(d, p, end, octal);
 		stop = !octal || static_cast<size_t>(end - p) < B * W ? end : p + B * W;
 	}
 }
 
-// Far from the end of dst: room for eight words of output.  Plain words are
-// copied while a whole one is left; the other ways need two words of source,
-// for the bytes a store writes past the last unit are covered by the units
-// after it: at least W more source bytes follow, and room holds their units
-// in full.
+// Plain words from c.s on, the first known to need no escape, while a whole
+// one is left of the source and of room, the cursor moved past them.
+// Returns the marks of the word the run stops at, zero if it stopped at
+// either limit.
+STRNVISX_INLINE word copy_plain_run(Cursor &c, bool octal)
+{
+	word marks = 0;
+	const size_t whole = whole_words(c.n < c.room ? c.n : c.room) << word_shift;
+	const size_t copied = copy_plain_words(c.d, c.s, whole, marks, octal);
+	c.advance(copied, copied);
+	return marks;
+}
+
+// One byte to escape among plain ones, as in text with the odd control byte
+// or backslash: the word goes out whole, which puts the plain bytes before
+// that byte in place, and the byte's unit and those after it overwrite the
+// rest.  The lowest mark is the first byte to escape, whatever the marks
+// above it, so a word with more goes this way once for each.
+STRNVISX_INLINE void encode_lone_escape(Cursor &c, word marks)
+{
+	const size_t k = first_marked(marks);
+	store_word(c.d, load_word(c.s));
+	const Unit u = escape_unit(c.s[k]);
+	store_unit(c.d + k, u.bytes);
+	c.advance(k + 1, k + u.length);
+}
+
+// Words dense with escapes, under octal: units without a branch for as long
+// as words keep growing by two escapes or more.  How many words may go this
+// way without a look at either end is counted once: each takes W source
+// bytes and at most 4 * W of room, and one word's worth of each must be left
+// behind it.
+STRNVISX_INLINE void encode_dense_words(Cursor &c)
+{
+	const size_t by_source = whole_words(c.n) - 1;
+	const size_t by_room = whole_words(c.room >> 2) - 1;
+	size_t words = by_source < by_room ? by_source : by_room;
+	byte *d = c.d;
+	const byte *s = c.s;
+ROLLED
+	do {
+		byte *const from = d;
+		const word w = load_word_first_low(s);
+		// No backslash in it.
+		if (escape_marks<false>(w) == 0)
+			d = put_octal_units(d, s, w);
+		else
+			d = put_word_units(d, s);
+		s += W;
+		if (static_cast<size_t>(d - from) < W + 6)
+			break;
+	} while (--words != 0);
+	c.advance(static_cast<size_t>(s - c.s), static_cast<size_t>(d - c.d));
+}
+
+// Far from the end of dst: room for eight words of output.  Plain runs are
+// copied while a whole word is left; the other ways need two words of
+// source, for the bytes a store writes past the last unit are covered by the
+// units after it: at least W more source bytes follow, and room holds their
+// units in full.  Without octal only backslashes are escaped, each alone;
+// under octal a word with two escapes or more starts a dense stretch.  Built
+// for size, every word with an escape goes as a lone one.
 STRNVISX_INLINE void encode_words(Cursor &c, bool octal)
 {
 	while (c.n >= W && c.room >= 8 * W) {
 		word marks = marks_to_escape(load_word_first_low(c.s), octal);
 		if (marks == 0) {
-			const size_t whole = whole_words(c.n < c.room ? c.n : c.room) << word_shift;
-			const size_t copied = copy_plain_words(c.d, c.s, whole, marks, octal);
-			c.advance(copied, copied);
-			// Stopped at the limit, or with too little room left for what
+			marks = copy_plain_run(c, octal);
+			// Stopped at a limit, or with too little room left for what
 			// follows: the loop's condition decides.
 			if (marks == 0 || c.room < 8 * W)
 				continue;
 		}
 		if (c.n < 2 * W)
 			return;
-		// One byte to escape among plain ones, as in text with the odd
-		// control byte or backslash: the word goes out whole, which puts the
-		// plain bytes before that byte in place, and the units from that byte
-		// on overwrite the rest.  The lowest mark is the first byte to escape.
-		// Without octal only backslashes are escaped, and a word with two of
-		// them goes this way twice.
-		// Built for size, every word with an escape goes this way: the
-		// lowest mark is right whatever the marks above it.
-		if (small || !octal || (marks & (marks - 1)) == 0) {
-			const size_t k = first_marked(marks);
-			store_word(c.d, load_word(c.s));
-			const Unit u = escape_unit(c.s[k]);
-			store_unit(c.d + k, u.bytes);
-			c.advance(k + 1, k + u.length);
-			continue;
-		}
-		// Dense words: units without a branch for as long as words keep
-		// growing by two escapes or more.  How many words may go this way
-		// without a look at either end is counted once: each takes W source
-		// bytes and at most 4 * W of room, and one word's worth of each must
-		// be left behind it.
-		const size_t by_source = whole_words(c.n) - 1;
-		const size_t by_room = whole_words(c.room >> 2) - 1;
-		size_t words = by_source < by_room ? by_source : by_room;
-		const byte *const s0 = c.s;
-		byte *const d0 = c.d;
-		byte *d = c.d;
-		const byte *s = c.s;
-ROLLED
-		do {
-			byte *const from = d;
-			const word w = load_word_first_low(s);
-			// No backslash in it.
-			if (escape_marks<false>(w) == 0)
-				d = put_octal_units(d, s, w);
-			else
-				d = put_word_units(d, s);
-			s += W;
-			if (static_cast<size_t>(d - from) < W + 6)
-				break;
-		} while (--words != 0);
-		c.advance(static_cast<size_t>(s - s0), static_cast<size_t>(d - d0));
+		if (small || !octal || (marks & (marks - 1)) == 0)
+			encode_lone_escape(c, marks);
+		else
+			encode_dense_words(c);
 	}
 }
 
 // ---- Tail ----------------------------------------------------------------
 
-// Near either end nothing may be written past what the call leaves in dst:
-// one unit at a time, and only when all of it fits.  Stops when the source is
-// used up or the next unit does not fit.
-STRNVISX_INLINE void encode_tail(Cursor &c, const byte *first, bool octal)
-{
-	// The last bytes, fewer than a word: when the word that ends with them is
-	// plain and was encoded in this call, its bytes before s went out as
-	// themselves just before d, so one store of it copies the last bytes and
-	// rewrites those with what they already hold.
-	const size_t back = W - c.n;
-	if (c.n < W && static_cast<size_t>(c.s - first) >= back && c.room >= c.n) {
-		const byte *const from = c.s - back;
-		bool plain = true;
-ROLLED
-		for (size_t i = 0; i < W; ++i)
-			plain = plain && !needs_escape(from[i], octal);
-		if (plain) {
-			store_word(c.d - back, load_word(from));
-			c.advance(c.n, c.n);
-			return;
-		}
-	}
-ROLLED
-	while (c.n != 0) {
-		const byte b = c.s[0];
-		if (!needs_escape(b, octal)) {
-			if (c.room == 0)
-				return;
-			c.d[0] = b;
-			c.advance(1, 1);
-			continue;
-		}
-		const Unit u = escape_unit(b);
-		if (c.room < u.length)
-			return;
-		// Byte by byte: a 4-byte store could pass the end of dst.  (Opaque,
-		// or the compiler would keep a doubled backslash as data to copy.)
-		const uint32_t bytes = opaque(u.bytes);
-		c.d[0] = static_cast<byte>(bytes);
-		c.d[1] = static_cast<byte>(bytes >> 8);
-		if (u.length == 4) {
-			c.d[2] = static_cast<byte>(bytes >> 16);
-			c.d[3] = static_cast<byte>(bytes >> 24);
-		}
-		c.advance(1, u.length);
-	}
-}
-
-// The common exit: the terminator and the result, with n source bytes left
-// and room bytes of dst not written before d.  With room left the
-// terminator goes at d, as on every way out of the short path, which writes
-// at most room - 1 bytes.
-STRNVISX_INLINE int terminate_in_room(byte *d, size_t n)
-{
-	*d = 0;
-	return n == 0 ? 0 : -1;
-}
-
-STRNVISX_INLINE int out(byte *d, size_t room, size_t n)
-{
-	if (room != 0)
-		return terminate_in_room(d, n);
-	// The units filled dst exactly: room started above 0, so at least one byte
-	// was written, and the terminator takes the place of the last of them.
-	d[-1] = 0;
-	return -1;
-}
-
+#ifdef STRNVISX_OUT_OF_LINE
 // Everything but the short path, to the exit.  The state comes as scalars,
 // which stay in registers, not as a struct, which would go through memory.
+// What the word loop leaves, near the end of either buffer, goes as a short
+// text does.
 // (d is written through the stores above, which clang-tidy does not see.)
 OUT_OF_LINE NO_PROTECTOR int encode_long(const byte *s, size_t n, byte *d, size_t room, // NOLINT(readability-non-const-parameter)
 					 bool octal)
 {
+	// More than eight words of copies: source and room hold more than that.
 	Cursor c{s, n, d, room};
-	if (c.n >= W && c.room >= 8 * W)
-		FOR_EACH_SET(octal, encode_words, c);
-	encode_tail(c, s, octal);
-	return out(c.d, c.room, c.n);
+	FOR_EACH_SET(octal, encode_words, c);
+	// The plain copy may have filled dst exactly.
+	if (c.room == 0)
+		return terminate_full(c.d);
+	return encode_short(c.s, c.n, c.d, c.room, octal);
 }
+#endif
+
+#if defined(STRNVISX_SMALL) && defined(STRNVISX_OUT_OF_LINE)
+// A text trimmed with the scan at either end, then encoded: built for size,
+// the entry function jumps here rather than call the scan, so that it saves
+// no registers, which 32-bit PowerPC code built for size would save and
+// restore through the compiler's runtime.
+OUT_OF_LINE NO_PROTECTOR int encode_padded(const byte *s, size_t n, byte *d, size_t room, // NOLINT(readability-non-const-parameter)
+					   bool octal)
+{
+	Cursor c{s, n, d, room};
+	trim(c.s, c.n);
+	if (copies_of(c) > 8 * W)
+		return encode_long(c.s, c.n, c.d, c.room, octal);
+	return encode_short(c.s, c.n, c.d, c.room, octal);
+}
+#endif
 
 } // namespace
 
@@ -564,16 +728,33 @@ extern "C" NO_PROTECTOR int strnvisx(char *dst, size_t dlen, const char *src, si
 	// Everything below works on unsigned bytes, whatever the signedness of
 	// plain char.
 	Cursor c{reinterpret_cast<const byte *>(src), slen, reinterpret_cast<byte *>(dst), dlen};
-	if ((flags & STRNVISX_TRIM) != 0)
+	const bool octal = (flags & STRNVISX_OCTAL) != 0;
+	// What a short field runs is in this function, in the order it runs it:
+	// trim first, as device fields are the routine's main use and most are
+	// trimmed, then the copy of its words; the rest is out of line, reached
+	// by a jump at the end of this one.  Where no function may be out of
+	// line, every piece is in this one, once.
+	if (LIKELY((flags & STRNVISX_TRIM) != 0) && UNLIKELY(!trim_short(c.s, c.n))) {
+#if defined(STRNVISX_SMALL) && defined(STRNVISX_OUT_OF_LINE)
+		return encode_padded(c.s, c.n, c.d, c.room, octal);
+#else
 		trim(c.s, c.n);
-	if (c.n != 0) {
-		// When the text cannot fit, and its first room - 1 bytes are copies,
-		// those are all it holds: the next unit either fills dst exactly, and
-		// the terminator takes its place, or does not fit at all.
-		const size_t copies = c.room <= c.n ? c.room - 1 : c.n;
-		const bool octal = (flags & STRNVISX_OCTAL) != 0;
-		if (copies > 8 * W || !copy_short(c, copies, octal))
-			return encode_long(c.s, c.n, c.d, c.room, octal);
+#endif
 	}
-	return terminate_in_room(c.d, c.n);
+	// Text longer than eight words of copies is the word loop's.
+	const size_t copies = copies_of(c);
+	if (UNLIKELY(copies > 8 * W)) {
+#ifdef STRNVISX_OUT_OF_LINE
+		return encode_long(c.s, c.n, c.d, c.room, octal);
+#else
+		FOR_EACH_SET(octal, encode_words, c);
+		if (c.room == 0)
+			return terminate_full(c.d);
+#endif
+	}
+	// Most fields have no byte to escape: their words are copied here.
+	if (copy_in_entry && LIKELY(copies >= W) &&
+	    LIKELY(copy_short(c, copies, 0 - static_cast<word>(octal))))
+		return terminate_in_room(c.d, c.n);
+	return encode_short(c.s, c.n, c.d, c.room, octal);
 }

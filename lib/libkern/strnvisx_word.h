@@ -33,6 +33,15 @@ constexpr word ones = ~word{0} / 0xff; // 0x01 in every byte
 constexpr word highs = ones << 7;      // 0x80 in every byte: the marks
 constexpr byte backslash = 0x5c;
 
+// The copy rule under octal: the bytes from first_copied to last_copied pass
+// as themselves (a backslash doubled), every other byte is escaped.  The
+// word tests below take the top bit of a byte for "above last_copied", so
+// last_copied is 0x7f; copied_bytes is how many there are.
+constexpr byte first_copied = 0x20;
+constexpr byte last_copied = 0x7f;
+constexpr unsigned copied_bytes = last_copied - first_copied + 1u;
+static_assert(last_copied == 0x7f, "the top bit of a byte marks it as above the copied ones");
+
 static STRNVISX_INLINE constexpr word repeat_byte(byte b) { return ones * b; }
 
 // Callers load a word only when all of its bytes lie in the buffer, so the
@@ -95,7 +104,7 @@ template <bool Octal> static STRNVISX_INLINE word escape_marks(word w)
 {
 	const word bs = w ^ repeat_byte(backslash);
 	if constexpr (Octal)
-		return ((w - repeat_byte(0x20)) | (bs - ones)) & highs;
+		return ((w - repeat_byte(first_copied)) | (bs - ones)) & highs;
 	else
 		return (bs - ones) & ~bs & highs;
 }
@@ -106,11 +115,15 @@ template <bool Octal> static STRNVISX_INLINE word escape_marks(word w)
 // backslash in any of the words.
 static STRNVISX_INLINE word maybe_backslash(word w) { return (w ^ repeat_byte(backslash)) - ones; }
 
-// Marks exactly the bytes of w from 0x20 to 0x7f, which octal copies: adding
-// 0x60 to the low seven bits of a byte carries into its top bit exactly when
-// they are 0x20 or more, and never out of the byte; ~w drops the bytes from
-// 0x80 up.
-static STRNVISX_INLINE word printable_marks(word w) { return ((w & ~highs) + repeat_byte(0x60)) & ~w & highs; }
+// Marks exactly the bytes of w from first_copied to last_copied, which octal
+// copies: adding copied_bytes (0x80 - first_copied, as last_copied is 0x7f)
+// to the low seven bits of a byte carries into its top bit exactly when they
+// are first_copied or more, and never out of the byte; ~w drops the bytes
+// from 0x80 up.
+static STRNVISX_INLINE word printable_marks(word w)
+{
+	return ((w & ~highs) + repeat_byte(copied_bytes)) & ~w & highs;
+}
 
 // Marks exactly the bytes of w that are not pad bytes (NUL, space, 0xff).
 // A byte is pad when clearing its space bit leaves zero, or when it has all
@@ -118,6 +131,18 @@ static STRNVISX_INLINE word printable_marks(word w) { return ((w & ~highs) + rep
 static STRNVISX_INLINE word not_pad_marks(word w)
 {
 	return nonzero_marks(w & ~repeat_byte(0x20)) & nonzero_marks(~w);
+}
+
+// Nonzero exactly when some byte of w is not a pad byte, with no carry
+// between bytes, for a whole block ORed before one test: a byte with its top
+// bit set is pad only as 0xff, and one without only with nothing but its
+// space bit, so the top bits, smeared over their bytes (0x80 - 0x01 | 0x80),
+// choose for each byte which test it gets.
+static STRNVISX_INLINE word pad_misfits(word w)
+{
+	const word top = w & highs;
+	const word high_bytes = (top - (top >> 7)) | top;
+	return (w ^ high_bytes) & (~repeat_byte(0x20) | high_bytes);
 }
 
 // A cheap first test for trailing and leading pad, which mostly comes as NUL
