@@ -44,7 +44,7 @@ if [ -n "$missing" ]; then
 		echo "CI=true: failing rather than skipping it."
 		exit 1
 	fi
-	echo "Skipping the Linux boot test."
+	echo "Skipping the Linux test kernel."
 	exit 0
 fi
 echo "linux: kernel $kver (/boot/vmlinuz-$kver, headers /lib/modules/$kver/build)"
@@ -239,3 +239,5 @@ fi
 echo "linux: counter-check (one byte written past dst in a rare case): failed, as it must: $why"
 grep -Em 4 '\] lmtest: (FAILED|  )' "$log" | sed 's/^\[[^]]*\] /    /'
 echo "linux: passed ($(grep -Eo "$closing\$" "$out/console-module.log" | tail -n 1))"
+# The line make check's verdict reads.
+echo "== Linux boot test: passed =="
