@@ -1,62 +1,20 @@
 // Runs the framing fuzz target without libFuzzer: on every file of the
 // given directories, and on inputs generated from a fixed seed.
 // Usage: framing_replay [--generate N] DIR_OR_FILE ...
-#include <dirent.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "framing_fuzz.h"
+#include "replay_inputs.h"
 
 namespace {
 
-std::vector<uint8_t> read_file(const std::string &path)
-{
-	std::vector<uint8_t> bytes;
-	FILE *f = fopen(path.c_str(), "rb");
-	if (!f) {
-		perror(path.c_str());
-		exit(2);
-	}
-	uint8_t buf[4096];
-	for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;)
-		bytes.insert(bytes.end(), buf, buf + n);
-	fclose(f);
-	return bytes;
-}
-
-// A directory's files in name order, or the file itself; a corpus that
-// reads as empty is a failure to read it, not a pass.
-std::vector<std::string> inputs(const std::string &path)
-{
-	DIR *d = opendir(path.c_str());
-	if (!d)
-		return {path};
-	std::vector<std::string> files;
-	while (const dirent *e = readdir(d))
-		if (e->d_name[0] != '.')
-			files.push_back(path + "/" + e->d_name);
-	closedir(d);
-	if (files.empty()) {
-		fprintf(stderr, "%s: no inputs in this folder\n", path.c_str());
-		exit(2);
-	}
-	std::sort(files.begin(), files.end());
-	return files;
-}
-
-uint32_t next(uint32_t &x)
-{
-	x ^= x << 13;
-	x ^= x >> 17;
-	x ^= x << 5;
-	return x;
-}
+using namespace vorn_replay;
 
 // Pad of all kinds in runs, lines, backslashes and escapes: what the framing
 // must get right, of every length up to a few blocks of the tool's reads.

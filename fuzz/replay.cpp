@@ -3,79 +3,20 @@
 // seed, so that any compiler and any target, PowerPC under qemu included, can
 // run it.  With --dump, what each call wrote goes to a file, which must be
 // byte for byte the same on every build.
-#include <dirent.h>
-#include <errno.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "replay_inputs.h"
 #include "strnvisx_fuzz.h"
 
 namespace {
 
-std::vector<uint8_t> read_file(const std::string &path)
-{
-	std::vector<uint8_t> bytes;
-	FILE *f = fopen(path.c_str(), "rb");
-	if (!f) {
-		perror(path.c_str());
-		exit(2);
-	}
-	uint8_t buf[4096];
-	for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;)
-		bytes.insert(bytes.end(), buf, buf + n);
-	fclose(f);
-	return bytes;
-}
-
-// The files to replay: a directory's in name order, so that dumps compare.
-std::vector<std::string> inputs(const std::string &path)
-{
-	struct stat st;
-	if (stat(path.c_str(), &st) != 0) {
-		perror(path.c_str());
-		exit(2);
-	}
-	if (!S_ISDIR(st.st_mode))
-		return {path};
-	std::vector<std::string> files;
-	DIR *d = opendir(path.c_str());
-	if (!d) {
-		perror(path.c_str());
-		exit(2);
-	}
-	errno = 0;
-	while (const dirent *e = readdir(d))
-		if (e->d_name[0] != '.')
-			files.push_back(path + "/" + e->d_name);
-	if (errno != 0) {
-		perror(path.c_str());
-		exit(2);
-	}
-	closedir(d);
-	// A corpus that reads as empty is a failure to read it, not a pass.
-	if (files.empty()) {
-		fprintf(stderr, "%s: no inputs in this folder\n", path.c_str());
-		exit(2);
-	}
-	std::sort(files.begin(), files.end());
-	return files;
-}
-
-// The same inputs on every target: 32-bit arithmetic only.
-uint32_t next(uint32_t &x)
-{
-	x ^= x << 13;
-	x ^= x >> 17;
-	x ^= x << 5;
-	return x;
-}
+using namespace vorn_replay;
 
 std::vector<uint8_t> generated(uint32_t &x)
 {

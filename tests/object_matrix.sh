@@ -133,7 +133,7 @@ echo "objects: $rows built and checked ($((rows / 2)) once more with the stack p
 
 # The model comparison: the fuzz replay's harness built once a target by its
 # GCC, linked with the routine as each compiler builds it.
-harness_sources="$top/fuzz/replay.cpp $top/fuzz/strnvisx_fuzz.cpp $top/tests/support/reference_core.cpp \
+harness_sources="$top/fuzz/replay.cpp $top/fuzz/replay_inputs.cpp $top/fuzz/strnvisx_fuzz.cpp $top/tests/support/reference_core.cpp \
 	$top/tests/support/reference.cpp $top/tests/support/check.cpp $top/tests/support/guard.cpp"
 model() { # target
 	t=$1
@@ -155,7 +155,7 @@ model() { # target
 		# shellcheck disable=SC2086
 		$cxx $opts -std=c++17 -nostdinc $warnings $($targets flags "$t" "$kind") -$level \
 			-c "$src" -o "$dir/routine.$kind.$level.o" >"$dir/$kind.$level.log" 2>&1 &&
-			"$triplet-g++" -o "$dir/replay.$kind.$level" "$dir"/replay.o "$dir"/strnvisx_fuzz.o \
+			"$triplet-g++" -o "$dir/replay.$kind.$level" "$dir"/replay.o "$dir"/replay_inputs.o "$dir"/strnvisx_fuzz.o \
 				"$dir"/reference_core.o "$dir"/reference.o "$dir"/check.o "$dir"/guard.o \
 				"$dir/routine.$kind.$level.o" >>"$dir/$kind.$level.log" 2>&1 ||
 			{ echo "FAIL: model $t $kind -$level does not build"; cat "$dir/$kind.$level.log"; return 1; }
