@@ -62,8 +62,10 @@
 #endif
 
 /*
- * STRNVISX_SMALL: the build asks for size (-Os, -Oz): loops stay rolled and
- * the word loop keeps only its plain copy; other words go a unit at a time.
+ * STRNVISX_SMALL: the build asks for size (-Os, -Oz): loops stay rolled, the
+ * hot paths are built once for both sets of bytes to escape, any pad goes to
+ * the one scan, and a word with escapes goes out with its first escape's unit
+ * written over it, never through the branch-free dense encoder.
  */
 #if defined(__OPTIMIZE_SIZE__)
 #define STRNVISX_SMALL 1
