@@ -14,11 +14,14 @@
 #include "output.h"
 #include "records.h"
 #include "reference.h"
+#include "replay_inputs.h"
 #include "vorn.h"
 
 namespace vorn_framing_fuzz {
 
 namespace {
+
+using vorn_replay::next;
 
 using Bytes = std::vector<unsigned char>;
 
@@ -63,15 +66,6 @@ public:
 private:
 	int fd_;
 };
-
-// The same sizes on every build: 32-bit arithmetic only.
-uint32_t next(uint32_t &x)
-{
-	x ^= x << 13;
-	x ^= x >> 17;
-	x ^= x << 5;
-	return x;
-}
 
 // Hands src to feed in chunks of random sizes, mostly small, now and then
 // large, as reads of a pipe or a file return them.

@@ -58,13 +58,4 @@ std::vector<std::string> inputs(const std::string &path)
 	return files;
 }
 
-// The same inputs on every target: 32-bit arithmetic only.
-uint32_t next(uint32_t &x)
-{
-	x ^= x << 13;
-	x ^= x >> 17;
-	x ^= x << 5;
-	return x;
-}
-
 } // namespace vorn_replay
