@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # The front door: each target names a common task and drives CMake.
 #   make check     build and run the whole test suite, several builds at a time:
 #                  natively and on seven more targets under qemu-user, under

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 // The baseline: the same encoding, one byte at a time, as most escaping
 // routines are written.  Built with the routine's own flags.
 #ifndef VORN_BENCH_BYTE_LOOP_H

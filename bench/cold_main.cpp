@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A kernel renders a device string once, at probe time, with the routine's
 // code cold.  This times single calls on the 40-byte ID field in two such
 // states, against the byte loop in the same state, both as a kernel builds

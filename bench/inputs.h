@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 // The inputs every benchmark run measures, made the same way each time.
 #ifndef VORN_BENCH_INPUTS_H
 #define VORN_BENCH_INPUTS_H

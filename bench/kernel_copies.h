@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 // The routine and the byte loop as a kernel builds them, at -O2 with the
 // kernel flags, each as four copies 0, 16, 32 and 48 bytes into a 64-byte
 // line of code (placed.cpp): what the cold calls and the line count compare.

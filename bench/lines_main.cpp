@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // How many 64-byte lines of code a short call runs through, and in what
 // order: with the code cold each new line is a trip to memory, which the
 // processor's next-line prefetch hides only when the line follows the last.

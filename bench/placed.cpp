@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // One copy of a contender, PLACED_OFFSET bytes past the start of a 64-byte
 // line of code: the source file PLACED_SOURCE, with its function renamed on
 // the command line.  The same loop can run up to half as fast again at one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // strnvisx against the byte loop with nothing but the C++ library: for
 // targets with no Google Benchmark, such as PowerPC under qemu.  Prints the
 // ratio of the median times per input; indicative only.

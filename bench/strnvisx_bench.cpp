@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // strnvisx against a byte-at-a-time loop, memcpy and absl::CEscape, on the
 // same inputs in one run.  Prints, after Google Benchmark's own report, the
 // ratios of the medians per input.

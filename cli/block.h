@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 // Page-aligned memory, for the blocks the tool reads and writes.
 #ifndef VORN_CLI_BLOCK_H
 #define VORN_CLI_BLOCK_H

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 // Turning text back into bytes: each line is one text as the tool writes
 // it, and its bytes are written without the newline, so that the text of
 // any source under the octal option, in records or not, gives the source

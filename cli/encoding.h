@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 // What the tool must know of the routine's encoding to size, cut, trim and
 // undo its text: the routine's result carries no length, so the tool works
 // these out itself.  The tests hold every one of them against the library.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 // How the tool cuts a source into records.
 #ifndef VORN_CLI_FRAMING_H
 #define VORN_CLI_FRAMING_H

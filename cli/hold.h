@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 // Pad bytes held back at the end of a trimmed record that does not come in
 // one piece: they are part of the text only if a byte that is not pad
 // follows them.  Pad comes in runs of one byte (NUL fill, spaces, erased

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 // The tool's inputs, and the standard descriptors it starts with.
 #ifndef VORN_CLI_INPUT_H
 #define VORN_CLI_INPUT_H

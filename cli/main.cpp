@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // strnvisx: render bytes the way the routine does, to see what a device
 // string, a firmware field or a binary file turns into, and turn such text
 // back into bytes.  A client of libvorn: every byte of text comes from

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 // What the tool says on standard error: its messages, and the notes on texts
 // that are not whole, of which a run that has many says a few and sums up
 // the rest.

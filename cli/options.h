@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 // The tool's command line, read with getopt_long: what to render or decode,
 // and how.
 #ifndef VORN_CLI_OPTIONS_H

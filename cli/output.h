@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 // The buffered output, and the size of the blocks the tool reads.
 #ifndef VORN_CLI_OUTPUT_H
 #define VORN_CLI_OUTPUT_H

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 // A source's bytes cut into records, each rendered on a line of its own.
 #ifndef VORN_CLI_RECORDS_H
 #define VORN_CLI_RECORDS_H

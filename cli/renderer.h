@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 // Rendering one record with vornns_strnvisx, a piece at a time as the input
 // arrives, so that memory stays bounded whatever the size of the record, and
 // the text is byte for byte what one call on the whole record would give.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 // Where the bytes of each source go, as they arrive: rendered into records,
 // or decoded.
 #ifndef VORN_CLI_SINK_H

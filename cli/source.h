@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 // A source the tool reads.
 #ifndef VORN_CLI_SOURCE_H
 #define VORN_CLI_SOURCE_H

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # The toolchain of any target of the table (targets/), named with
 # -DVORN_TARGET=NAME: Debian's cross compiler for its triplet
 # (g++-<triplet>), or Clang for it with -DVORN_COMPILER=clang; the target's

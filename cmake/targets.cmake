@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # The table of targets (targets/), read through tools/targets, for the
 # toolchain file and the build alike.
 #   vorn_targets(OUT ARGS...)  OUT = what "tools/targets ARGS..." prints

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # What strnvisx makes of a device's identification record: three fields of
 # 16 bytes (vendor, model, serial), padded with spaces, NULs and 0xFF, with a
 # backslash, control bytes and a byte above 0x7F in them.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 // The fuzz target of the tool's framing and decoder: one input chooses the
 // tool's options and how its bytes arrive, in chunks of random sizes; the
 // text must be what one call of the routine's model on each whole record

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Runs the framing fuzz target without libFuzzer: on every file of the
 // given directories, and on inputs generated from a fixed seed.
 // Usage: framing_replay [--generate N] DIR_OR_FILE ...

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause
 """Writes the seeds of the tool's framing fuzzer: each framing (one record,
 records of a width, lines) with and without octal, trimming, offsets and a
 destination size, from a source that can be read again and from one that

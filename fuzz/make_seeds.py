@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause
 """Writes the seed corpus: every option combination (with stray bits too)
 over the edge cases of the encoding and of trimming, at the capacities that
 matter most: none, exact fill (the text's length, where the terminator takes

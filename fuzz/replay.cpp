@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Runs the fuzz target without libFuzzer: on every file of the given
 // directories (or the files themselves), and on inputs generated from a fixed
 // seed, so that any compiler and any target, PowerPC under qemu included, can

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 // Reading a replay's inputs: a seed corpus, file by file, and the
 // pseudo-random numbers its generated inputs come from, the same on every
 // target (which the fuzz targets draw too).  Shared by the replays of the fuzz targets, which run without

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # Runs the libFuzzer target for a given time on a given number of cores.
 # New corpus entries and crash inputs go to the build folder, never to the
 # seed corpus in the repository.

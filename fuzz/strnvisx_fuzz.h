@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 // The fuzz target: one input chooses a whole call of strnvisx, which is made
 // on buffers placed against inaccessible pages and compared with the
 // reference model.

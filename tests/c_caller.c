@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /* The header is plain C, and C callers link either name of the routine. */
 #include <string.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The hand-picked cases of cases.h, each with its exact expected bytes and
 // result, and the same calls under other capacities and flag bits.
 #include <limits.h>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # A plain configure on a machine without GoogleTest: the tests are left out
 # with a line that says so, and the library, the tool and the manual pages
 # build; asked for by name, the tests fail the configure and say what to

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # Runs the commands that README.md and docs/*.md show, as written, in a copy
 # of the tree as a fresh clone has it, with HOME a scratch folder:
 #   ```sh (or bash, shell)  run; a page's blocks run in order in one shell,

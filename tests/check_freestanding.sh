@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # Compiles the routine with no more than -ffreestanding -fPIC, with g++ and
 # clang++, for x86-64 and 32-bit PowerPC, at -O2 and -O3: whatever the
 # compiler is left to do, the object must call nothing and hold no data.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # libvorn exports vornns_strnvisx and nothing else, needs nothing, carries no
 # text relocation or writable data of its own, and nowhere carries the
 # unprefixed name.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # tools/check-object against objects that break one promise each, planted
 # here and never in the routine: a call, writable data, an FP or vector
 # register (on every target whose compiler is here, so that each entry's

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # Uses the package as its users do: installs the build into a fresh prefix
 # and runs the installed tool and the two consumers in examples/consumer, one
 # found with pkg-config, one with find_package; builds the library alone

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # make check's last line (tools/check_verdict.sh) from logs as make check
 # writes them: passes, skips, kernels and proofs named, and a failed suite
 # named by its target, not by the targets of the builds' own makes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Buffers placed against inaccessible pages: a byte read or written outside
 // src[0..slen) or dst[0..dlen) faults and fails the test at once.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The routine against the reference model, over inputs too many to list.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # The routine as kernel trees build it.  Every target of the table
 # (targets/), by GCC and by Clang, at each level a kernel builds with, and
 # each of the target's kernel variants at -O2 and -Os; the -O2 rows once

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: BSD-2-Clause
 """Proves the word primitives of lib/libkern/strnvisx_word.h with Z3, for
 32- and 64-bit words.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // What the tool knows of the encoding (cli/encoding.h), held against what
 // the library it links does, on every byte and every pair of bytes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The tool when things around it go wrong or run long: closed standard
 // descriptors, limits on file size, memory and descriptors, pad that must be
 // held back, read errors, a writer that takes its time, and many texts cut

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Held pad read again from a file (cli/hold.h): at offsets shifted by where
 // reading began, and with a file that changes between the two reads, which
 // must say where the text ends and where the change is.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 // Running the command-line tool as a user does: arguments, standard input,
 // output and error, limits, environment, exit status.
 #ifndef VORN_TESTS_TOOL_RUN_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The command-line tool, run as a user runs it: its options, what it makes of
 // files and standard input, its messages, and its way back from text to bytes.
 #include <gtest/gtest.h>

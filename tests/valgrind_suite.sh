@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # The native suite under valgrind's memcheck: the routine's tests in as many
 # shards as there are jobs, the C callers, the fuzz replay, and the tool on a
 # stream long enough to cross its blocks.  Any error fails the run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The word primitives of strnvisx_word.h as this target compiles them, against
 // what each byte needs.  prove_words.py proves restated copies of the same
 // formulas against the same per-byte claims, for every word; this checks that

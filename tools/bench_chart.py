@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause
 """Draws the benchmark's ratios as an SVG bar chart.
 
     bench_chart.py BENCH.json OUT.svg [MACHINE]
@@ -64,7 +65,8 @@ def main():
         r = min(max(r, lo), hi)
         return left + width * (math.log10(r) - math.log10(lo)) / (math.log10(hi) - math.log10(lo))
 
-    out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{left + width + 60}" height="{height}" '
+    out = ['<!-- SPDX-License-Identifier: BSD-2-Clause -->',
+           f'<svg xmlns="http://www.w3.org/2000/svg" width="{left + width + 60}" height="{height}" '
            'font-family="sans-serif" font-size="12">',
            f'<rect width="100%" height="100%" fill="white"/>',
            f'<text x="10" y="20" font-size="15" font-weight="bold">strnvisx: times faster than each '

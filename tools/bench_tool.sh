@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # The tool against the programs a user would reach for, side by side on the
 # same text: strnvisx -o and strnvisx against cat -v, strnvisx -d against
 # xxd -r -p (each decoding to the same bytes).  The text is made from files

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # The last line of make check: what ran and passed, what was skipped, and
 # what failed, read from the run's log, in which every suite ends with
 # "== NAME: passed ==", a skipped one says "Skipping the NAME ...", a test

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # Runs the native suite of a coverage build and reports line and branch
 # coverage of lib/libkern and of the tool (cli/), ending with
 #   cli: lines L%, branches B%

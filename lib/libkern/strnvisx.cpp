@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "strnvisx.h"
 
 #include "strnvisx_word.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /* Bounded escaping of a counted run of bytes into a NUL-terminated text. */
 #ifndef LIBKERN_STRNVISX_H
 #define LIBKERN_STRNVISX_H

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /* The option bits of strnvisx's flags, on their own: the kernel's header and
  * libvorn's both include this one, so a libvorn user gets the bits without a
  * declaration of the kernel's unprefixed name, which libvorn does not export. */

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /*
  * What strnvisx needs to know of the machine it is compiled for, as a few
  * facts derived from the compiler's own ISA-level macros, never from the

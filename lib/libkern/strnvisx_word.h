@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /*
  * Word-at-a-time primitives of strnvisx: the tests on a whole general
  * register of source bytes that let the routine skip byte-by-byte work.

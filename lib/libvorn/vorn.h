@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /* libvorn: the kernel's strnvisx, exported under the name vornns_strnvisx. */
 #ifndef LIBVORN_VORN_H
 #define LIBVORN_VORN_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The checks the boot test's module runs, in whatever context calls them:
 // the cases table, every byte value, and random calls, each compared with
 // the project's freestanding reference model.  Everything a check touches

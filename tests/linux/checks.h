@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /* The boot test's checks, between the module's C side (the kernel's own
  * code: threads, timers, printing) and its C++ side (the checks, which
  * compile the project's reference model and cases table as they are).

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-2.0
+// SPDX-License-Identifier: BSD-2-Clause OR GPL-2.0-only
 /*
  * The boot test's module: at load it runs the routine against the project's
  * reference model on the loading thread (the cases table, every byte value,
@@ -283,6 +283,7 @@ static void __exit lmtest_exit(void)
 
 module_init(lmtest_init);
 module_exit(lmtest_exit);
-/* hrtimers and bound kthreads are the kernel's GPL-only interfaces. */
-MODULE_LICENSE("GPL");
+/* hrtimers and bound kthreads are the kernel's GPL-only interfaces, which a
+ * dual-licensed module may use. */
+MODULE_LICENSE("Dual BSD/GPL");
 MODULE_DESCRIPTION("strnvisx against its reference model, in every context");

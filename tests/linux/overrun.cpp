@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The counter-check's strnvisx: the routine itself, which the build
 // compiles for this module under another name (strnvisx_sound), and then
 // one byte written past dst in a rare case: a source of 77 or 205 bytes,

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # The Linux boot test: the test module (lmtest_main.c, checks.cpp and the
 # project's reference model) built with kbuild around the routine against
 # the headers of Debian's installed kernel (examples/kernel/linux), that

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # Runs a kernel that must fail, and passes when it does: a check that the
 # kernels can fail at all.
 #   expect_failure.sh LABEL PATTERN ARCH KERNEL

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # Boots a test kernel under qemu-system and judges its run.
 #   run.sh ARCH KERNEL        ARCH: x86-64, aarch64 or riscv64
 # The kernel's serial console goes to standard output.  The run passes when

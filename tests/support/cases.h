@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 // The hand-picked cases, each with its exact expected bytes and result:
 // plain data, without a test framework or a library, so that the hosted
 // suite and the test kernels run the same table.

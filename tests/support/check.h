@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 // Calling strnvisx on buffers that show every byte it touches, and comparing
 // the outcome with an expected rendering.  No test framework in here, so a
 // fuzzer can use it as well as the tests.

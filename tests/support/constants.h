@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 // Constants the tests share, each defined here alone.
 #ifndef VORN_TESTS_CONSTANTS_H
 #define VORN_TESTS_CONSTANTS_H

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 // Memory with an inaccessible page on each side, so that a byte read or
 // written just outside it faults at once instead of passing unseen.
 #ifndef VORN_TESTS_GUARD_H

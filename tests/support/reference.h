@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 // A slow, obviously correct model of strnvisx, written from what the output
 // must be rather than from how the routine gets there: build the complete
 // encoding as a list of units, then cut it to the capacity.  Shared by the

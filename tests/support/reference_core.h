@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 // The reference model without a library: it writes into the caller's
 // buffer and allocates nothing, so the test kernels, which have no C or C++
 // library, compile the very same model as the hosted tests (reference.h is

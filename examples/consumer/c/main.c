@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /* A C program built against the installed vorn package through pkg-config:
  *   cc main.c $(pkg-config --cflags --libs vorn)
  * It runs the examples of vornns_strnvisx(3) and checks what they give. */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A C++ program built against the installed vorn package with find_package:
 // it renders a device's fixed-width name field for a log line.
 #include <cstdio>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /* A C program that builds vorn with add_subdirectory and links its static
  * archive: it prints fixed-width firmware fields as a table, each cut to a
  * column of 12 characters. */

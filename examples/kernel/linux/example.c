@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-2.0
+// SPDX-License-Identifier: BSD-2-Clause OR GPL-2.0-only
 /* The smallest use of the routine in a module: at load, a field of bytes
  * rendered as text, with octal escapes and the pad at both ends trimmed,
  * into a buffer too small for all of it.  It prints
@@ -26,5 +26,5 @@ static void __exit strnvisx_example_exit(void)
 
 module_init(strnvisx_example_init);
 module_exit(strnvisx_example_exit);
-MODULE_LICENSE("GPL");
+MODULE_LICENSE("Dual BSD/GPL");
 MODULE_DESCRIPTION("strnvisx in a module");

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # Puts a shipped object into a module as kbuild would have compiled it:
 # copies it, runs the tree's objtool on it, which must say nothing, and
 # checks that objtool wrote the object's ORC unwind data.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The aarch64 layer of the test kernel, for qemu's virt board: PL011 console,
 // translation tables with guard pages, the GIC (v2 or v3) and the virtual
 // timer, the exception handler, and the way out through PSCI or semihosting.

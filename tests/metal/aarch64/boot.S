@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 // Entry from qemu's -kernel loader, the drop to EL1 and the exception
 // vectors.  Everything the C++ side needs before it can run is here: a stack,
 // a zeroed .bss, FP/SIMD access off, and no exception routed above EL1.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /* The aarch64 kernel's own sizes, shared by the exception entry (boot.S), the
  * linker script and the C++ side.  Plain numbers only: the assembler and the
  * linker read it too. */

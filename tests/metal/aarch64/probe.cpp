@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The hook as every run links it: it does nothing.
 #include "metal.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The checks every test kernel runs, whatever its architecture: the cases
 // table, every single byte under every option and capacity, and a long run
 // of random calls, each compared with the reference model.  No library of

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /* tests/metal/common/metal.h: what a test kernel's architecture layer provides
  * to the common driver, and what the driver provides back.  Freestanding:
  * only <stddef.h> and <stdint.h>. Valid C and C++ (extern "C"). */

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 // What the paged test kernels (aarch64, riscv64) map: the image's sections,
 // the stack and the two windows, from the symbols of common/paged.ld.  Every
 // page between them stays unmapped, so that a stray access faults.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /* The paged test kernels (aarch64, riscv64), loaded by qemu -kernel at
  * KERNEL_BASE.  Sections start on pages of their own, so that text is mapped
  * read-only and executable and everything else non-executable.  Past the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The riscv64 layer of the test kernel, for qemu's virt board in S-mode under
 // OpenSBI: 16550 console, Sv39 translation tables with guard pages, the SBI
 // timer, the trap handler, and the way out through the board's test device.

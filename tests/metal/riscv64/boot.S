@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 // Entry from OpenSBI in S-mode, and the trap entry.  Everything the C++ side
 // needs before it can run is here: a stack, a zeroed .bss, the FPU and the
 // vector unit off, and interrupts off.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The hook of the FPU trap check: one FP register write, which must trap
 // with sstatus.FS = 0 and end the run as a failure.  Given as its encoding,
 // since the kernel's ISA (rv64imac) has no F or D for the assembler.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The x86-64 layer of the test kernel: COM1, isa-debug-exit, the page
 // tables with their holes, the IDT, and the PIT as the timer.  boot.S has
 // already switched the x87 and SSE units off and entered long mode.

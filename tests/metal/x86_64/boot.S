@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /*
  * Entry from qemu's -kernel through multiboot: 32-bit protected mode, flat
  * segments, paging off, interrupts off.  Map the first GiB one to one with

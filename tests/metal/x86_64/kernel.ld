@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /* Loaded by qemu's multiboot loader at 1 MiB, where it runs: physical and
  * virtual addresses are the same.  The multiboot header comes first, within
  * the first 8 KiB of the file as the loader requires. */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The kernel's metal_probe: nothing to do.  probe_fpu.S replaces it in the
 // kernel that shows an SSE instruction traps.
 #include "metal.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /*
  * metal_probe for the kernel that must trap: one SSE floating-point
  * instruction, as a compiler emits for double arithmetic or for copying

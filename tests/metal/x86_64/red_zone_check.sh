@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # The red-zone failure check: the x86-64 kernel with the routine compiled
 # without -mno-red-zone must fail its run.  That can only happen when that
 # object keeps something below %rsp, where the timer's frame lands, so this

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /*
  * The interrupt and exception entries.  Every gate is an interrupt gate
  * with no IST stack, so the CPU pushes its frame on the stack of whatever

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /* The boot test's C headers include <stddef.h> for size_t; a module compiles
  * without the compiler's headers (-nostdinc), so the kernel's own types
  * stand in for them here.  Only kbuild's C compilations see this folder;

@@ -1,0 +1,40 @@
+#!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
+# Every file of the tree names its licence in its first lines, so that a tree
+# that copies one file knows its terms: an SPDX-License-Identifier line that
+# offers BSD-2-Clause, on the first line or the second (after a #! line).
+# Data needs none: the fuzzers' seeds and the demo's sample.
+#   check_spdx.sh SOURCE_DIR
+# The files are those git tracks, or without git (a release tarball) every
+# file under SOURCE_DIR but the build folders.
+set -u
+src=$(cd "$1" && pwd)
+cd "$src" || exit 2
+
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+	list() { git ls-files; }
+else
+	list() { find . -type f ! -path './build*' ! -path './.git/*' | sed 's|^\./||' | sort; }
+fi
+exempt() {
+	case $1 in
+	fuzz/corpus/* | fuzz/framing_corpus/* | *.bin | LICENSE) return 0 ;;
+	esac
+	return 1
+}
+
+missing=0 checked=0
+for f in $(list); do
+	exempt "$f" && continue
+	[ -f "$f" ] || continue
+	checked=$((checked + 1))
+	if ! head -n 2 "$f" | grep -q 'SPDX-License-Identifier: BSD-2-Clause'; then
+		echo "no SPDX-License-Identifier line for BSD-2-Clause at the top of $f"
+		missing=$((missing + 1))
+	fi
+done
+if [ "$missing" -ne 0 ]; then
+	echo "check_spdx: $missing of $checked files lack their licence line"
+	exit 1
+fi
+echo "check_spdx: all $checked files name their licence"
