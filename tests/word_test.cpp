@@ -6,9 +6,9 @@
 // word size and byte order, on the words where a borrow or a carry between
 // bytes would show a difference.
 //
-// Helpers checked: load_word_first_low, escape_marks<false>, escape_marks<true>,
-// maybe_backslash, nonzero_marks, not_pad_marks, printable_marks, nul_or_space_only,
-// first_marked, last_marked and their generic forms.
+// Helpers checked: escape_bits, maybe_escape_bits, printable_marks,
+// pad_misfits, nul_or_space_only, first_low, lowest_marked, store_unit,
+// load_aligned and misalignment.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -26,8 +26,10 @@ bool is_pad(byte b) { return b == 0x00 || b == 0x20 || b == 0xff; }
 
 constexpr size_t none = W; // no such byte
 
+// Byte i of w as a number, the lowest 0, and the byte that holds memory
+// byte i of a loaded word.
 byte lane(word w, size_t i) { return static_cast<byte>(w >> (8 * i)); }
-bool marked(word m, size_t i) { return (lane(m, i) & 0x80) != 0; }
+byte at(word w, size_t i) { return lane(w, STRNVISX_BIG_ENDIAN ? W - 1 - i : i); }
 
 // Neighbours from every class a borrow or a carry treats apart: around the
 // backslash, the octal edges, the top bit and the pad bytes.
@@ -48,7 +50,7 @@ std::string bytes(const byte *m)
 // The other bytes of a word: plain, pad or both, or a byte to escape.
 constexpr byte fillers[] = {0x61, 0x20, 0x00, 0xff};
 
-// Calls check on every word, as bytes in memory order, that has each byte
+// Calls check on every word, as bytes in memory order and as loaded, that has each byte
 // value in each lane with a byte of every class below it and above it (every
 // pair of the two) and one filler in all other lanes.  The first complaint
 // stops the sweep and is returned with the word.
@@ -70,7 +72,7 @@ template <typename Check> std::string for_each_edge_word(Check check)
 			m[i - 1] = classes[lo];
 		if (i + 1 < W)
 			m[i + 1] = classes[hi];
-		const std::string why = check(m, load_word_first_low(m));
+		const std::string why = check(m, load_word(m));
 		if (!why.empty())
 			return "bytes " + bytes(m) + ": " + why;
 	}
@@ -93,125 +95,89 @@ template <typename Pred> size_t last_where(const byte *m, Pred p)
 	return none;
 }
 
-TEST(WordPrimitives, FirstByteLoadedLowest)
+template <typename Pred> size_t lowest_where(word w, Pred p)
 {
-	byte m[W];
 	for (size_t i = 0; i < W; ++i)
-		m[i] = static_cast<byte>(0xa1 + i);
-	const word w = load_word_first_low(m);
-	for (size_t i = 0; i < W; ++i)
-		EXPECT_EQ(unsigned{lane(w, i)}, unsigned{m[i]}) << "byte " << i;
+		if (p(lane(w, i)))
+			return i;
+	return none;
 }
 
-// Zero exactly when no byte needs an escape, and the first marked byte is the
-// first that does: with and without octal, through first_marked as the routine
-// finds it.
-template <bool Octal> std::string escape_marks_right(const byte *m, word w)
+// escape_bits: zero in the marks exactly when no byte needs an escape, and
+// its lowest mark on the lowest byte that does, on the word as loaded and on
+// it with its first byte lowest, where that byte is the first in memory;
+// maybe_escape_bits: zero only when no byte does, for one word and ORed with
+// a plain one, as a block is tested.
+template <bool Octal> std::string escape_tests_right(const byte *m, word w)
 {
-	const word marks = escape_marks<Octal>(w);
-	const size_t first = first_where(m, [](byte b) { return needs_escape(b, Octal); });
-	if ((marks & ~highs) != 0)
-		return "escape marks with bits besides the marks";
-	if (first == none)
-		return marks == 0 ? "" : "escape marks without a byte to escape";
-	if (marks == 0)
-		return "no escape mark, yet byte " + std::to_string(first) + " needs an escape";
-	if (first_marked(marks) != first)
-		return "first escape mark at " + std::to_string(first_marked(marks)) +
-		       ", first byte to escape at " + std::to_string(first);
+	static const word plain = load_word(reinterpret_cast<const byte *>("abcdefgh"));
+	const auto escaped = [](byte b) { return needs_escape(b, Octal); };
+	const word bits = escape_bits<Octal>(w) & highs;
+	const size_t lowest = lowest_where(w, escaped);
+	if (lowest == none)
+		return bits == 0 ? "" : "escape bits without a byte to escape";
+	if (bits == 0)
+		return "no escape bit, yet byte " + std::to_string(lowest) + " needs an escape";
+	if (lowest_where(bits, [](byte b) { return b != 0; }) != lowest)
+		return "lowest escape bit not on the lowest byte to escape";
+	const word first = escape_bits<Octal>(first_low(w)) & highs;
+	if (lowest_marked(first) != first_where(m, escaped))
+		return "lowest mark of the first-low word at byte " + std::to_string(lowest_marked(first)) +
+		       ", first byte to escape in memory at " + std::to_string(first_where(m, escaped));
+	if (((maybe_escape_bits<Octal>(plain) | maybe_escape_bits<Octal>(w)) & highs) == 0)
+		return "a byte to escape, yet maybe_escape_bits says none";
 	return {};
 }
 
-TEST(WordPrimitives, EscapeMarksWithoutOctal)
-{
-	EXPECT_EQ("", for_each_edge_word(escape_marks_right<false>));
-}
+TEST(WordPrimitives, EscapeBitsWithoutOctal) { EXPECT_EQ("", for_each_edge_word(escape_tests_right<false>)); }
 
-TEST(WordPrimitives, EscapeMarksWithOctal)
-{
-	EXPECT_EQ("", for_each_edge_word(escape_marks_right<true>));
-}
+TEST(WordPrimitives, EscapeBitsWithOctal) { EXPECT_EQ("", for_each_edge_word(escape_tests_right<true>)); }
 
-// Only a "maybe" when nonzero, but a zero is a promise, for one word and for
-// the OR over several, here the word and a plain one.
-std::string maybe_backslash_sound(const byte *m, word w)
-{
-	static const word plain = load_word_first_low(reinterpret_cast<const byte *>("abcdefgh"));
-	if (first_where(m, [](byte b) { return b == 0x5c; }) == none)
-		return {};
-	if ((maybe_backslash(w) & highs) == 0)
-		return "a backslash, yet maybe_backslash says none";
-	if (((maybe_backslash(plain) | maybe_backslash(w)) & highs) == 0)
-		return "a backslash, yet the OR with a plain word says none";
-	return {};
-}
-
-TEST(WordPrimitives, MaybeBackslashZeroOnlyWithoutOne)
-{
-	EXPECT_EQ("", for_each_edge_word(maybe_backslash_sound));
-}
-
-// Exact per byte: the mark of each byte and nothing else.
+// Exact per byte: the mark or the misfit of each byte and nothing else.
 std::string marks_exact(const byte *m, word w)
 {
-	const word nonzero = nonzero_marks(w), not_pad = not_pad_marks(w);
-	const word printable = printable_marks(w);
+	const word printable = printable_marks(first_low(w)), misfits = pad_misfits(w);
 	for (size_t i = 0; i < W; ++i) {
-		if (lane(nonzero, i) != (m[i] != 0 ? 0x80 : 0))
-			return "nonzero_marks wrong at byte " + std::to_string(i);
-		if (lane(not_pad, i) != (!is_pad(m[i]) ? 0x80 : 0))
-			return "not_pad_marks wrong at byte " + std::to_string(i);
 		if (lane(printable, i) != (m[i] >= 0x20 && m[i] <= 0x7f ? 0x80 : 0))
 			return "printable_marks wrong at byte " + std::to_string(i);
+		if ((at(misfits, i) != 0) != !is_pad(m[i]))
+			return "pad_misfits wrong at byte " + std::to_string(i);
 	}
-	return {};
-}
-
-TEST(WordPrimitives, NonzeroPadAndPrintableMarksExact) { EXPECT_EQ("", for_each_edge_word(marks_exact)); }
-
-// The trimming's use of the pad marks: the first and the last byte that is not
-// pad, in memory order, and the cheap all-NUL-or-space test.
-std::string pad_edges_right(const byte *m, word w)
-{
-	const size_t first = first_where(m, [](byte b) { return !is_pad(b); });
-	const size_t last = last_where(m, [](byte b) { return !is_pad(b); });
-	const word marks = not_pad_marks(w);
 	const bool only = first_where(m, [](byte b) { return b != 0x00 && b != 0x20; }) == none;
 	if (nul_or_space_only(w) != only)
 		return only ? "only NUL and space, yet nul_or_space_only says no"
 			    : "nul_or_space_only, yet another byte";
-	if (first == none)
-		return marks == 0 ? "" : "pad marks on a word of pad";
-	if (first_marked(marks) != first)
-		return "first byte not pad found at " + std::to_string(first_marked(marks));
-	if (last_marked(marks) != last)
-		return "last byte not pad found at " + std::to_string(last_marked(marks));
 	return {};
 }
 
-TEST(WordPrimitives, PadEdgesFound) { EXPECT_EQ("", for_each_edge_word(pad_edges_right)); }
+TEST(WordPrimitives, MarksExact) { EXPECT_EQ("", for_each_edge_word(marks_exact)); }
 
-// On this target's word: every nonzero mark word, the builtin forms (where the
-// target has them) and the generic ones against the lowest and highest mark.
-TEST(WordPrimitives, FirstAndLastMarkedEveryPattern)
+// On this target's word: every nonzero mark word, as memory holds it,
+// against its first marked byte.
+TEST(WordPrimitives, LowestMarkedEveryPattern)
 {
 	for (unsigned p = 1; p < (1u << W); ++p) {
-		word marks = 0;
+		byte m[W];
 		for (size_t i = 0; i < W; ++i)
-			if ((p >> i) & 1)
-				marks |= word{0x80} << (8 * i);
-		size_t lowest = none, highest = none;
-		for (size_t i = 0; i < W; ++i)
-			if (marked(marks, i)) {
-				if (lowest == none)
-					lowest = i;
-				highest = i;
-			}
-		ASSERT_EQ(first_marked(marks), lowest) << "pattern " << p;
-		ASSERT_EQ(first_marked_generic(marks), lowest) << "pattern " << p;
-		ASSERT_EQ(last_marked(marks), highest) << "pattern " << p;
-		ASSERT_EQ(last_marked_generic(marks), highest) << "pattern " << p;
+			m[i] = (p >> i) & 1 ? byte{0x80} : byte{0};
+		ASSERT_EQ(lowest_marked(first_low(load_word(m))), first_where(m, [](byte b) { return b != 0; }))
+			<< "pattern " << p;
 	}
+}
+
+// A unit's bytes land in memory in order, the lowest first; an aligned load
+// is the same word as an unaligned one.
+TEST(WordPrimitives, StoresAndLoadsInMemoryOrder)
+{
+	byte m[6] = {0xa5, 0xa5, 0xa5, 0xa5, 0xa5, 0xa5};
+	store_unit(m + 1, 0x3433325cu);
+	EXPECT_EQ(std::string(reinterpret_cast<char *>(m), 6), "\xa5\\234\xa5");
+	alignas(sizeof(word)) byte a[2 * W];
+	for (size_t i = 0; i < sizeof a; ++i)
+		a[i] = static_cast<byte>(i + 1);
+	EXPECT_EQ(misalignment(a), 0u);
+	EXPECT_EQ(misalignment(a + 3), 3 % W);
+	EXPECT_EQ(load_aligned(a + W), load_word(a + W));
 }
 
 } // namespace

@@ -1,75 +1,45 @@
 /* SPDX-License-Identifier: BSD-2-Clause */
 /*
- * What strnvisx needs to know of the machine it is compiled for, as a few
- * facts derived from the compiler's own ISA-level macros, never from the
- * architecture's name alone: a kernel tree may build for an older or
- * stricter CPU than the distribution's default.  Internal to libkern.
- *
- * Where a fact is unknown the general-register form is chosen, which is
- * correct on every machine and calls nothing.
+ * What strnvisx needs to know of the machine it is compiled for: two facts,
+ * from the compiler's own ISA-level macros, never from the architecture's
+ * name alone, since a kernel tree may build for an older or stricter CPU
+ * than the distribution's default.  Internal to libkern; the routine's
+ * stages read them as constants, and have no #if of their own.
  */
-#ifndef LIBKERN_STRNVISX_TARGET_H
-#define LIBKERN_STRNVISX_TARGET_H
+#ifndef STRNVISX_TARGET_H
+#define STRNVISX_TARGET_H
 
 /*
- * STRNVISX_UNALIGNED_WORDS: a word load or store at any address is one
- * instruction.  Elsewhere the compiler puts a word together from bytes (or
- * from lwl/lwr halves on MIPS), so loops over words are left rolled.  RISC-V
- * kernels may not assume misaligned access is cheap (it can trap to
- * firmware); GCC 12 defines __ARM_FEATURE_UNALIGNED on aarch64 even under
- * -mstrict-align, where it then builds loads from bytes all the same.
+ * STRNVISX_WORDS: 1 where the word path is built.  It needs a word loaded and
+ * stored at any address in one instruction, as Linux's
+ * HAVE_EFFICIENT_UNALIGNED_ACCESS means it, and leading and trailing zeros
+ * counted in line: x86 from the 386 (bsf, bsr); PowerPC (cntlzw); IBM Z from
+ * the z9-109, architecture level 7 (flogr); Arm where the compiler says it
+ * may access unaligned words and has clz.  Elsewhere a word would be put
+ * together from bytes (RISC-V, MIPS, Arm under -mno-unaligned-access) or
+ * counting zeros would call the compiler's runtime, and a build for size
+ * wants the smaller code: there, and on a machine not named here, the routine
+ * is its byte loop alone.
  */
-#if defined(__x86_64__) || defined(__i386__) || defined(__powerpc__) || defined(__s390__) || \
-	((defined(__aarch64__) || defined(__arm__)) && defined(__ARM_FEATURE_UNALIGNED))
-#define STRNVISX_UNALIGNED_WORDS 1
+#if !defined(__OPTIMIZE_SIZE__) &&                                              \
+	(defined(__x86_64__) || defined(__i386__) || defined(__powerpc__) ||   \
+	 (defined(__s390x__) && defined(__ARCH__) && __ARCH__ >= 7) ||        \
+	 ((defined(__aarch64__) || defined(__arm__)) && defined(__ARM_FEATURE_UNALIGNED) && \
+	  defined(__ARM_FEATURE_CLZ)))
+#define STRNVISX_WORDS 1
+#else
+#define STRNVISX_WORDS 0
 #endif
 
 /*
- * STRNVISX_HAS_CTZ: counting trailing and leading zeros is an instruction
- * (or two), so the builtins stay in line; elsewhere they would be calls into
- * the compiler's runtime (__ctzsi2, __clzdi2).  x86 has bsf and bsr from the
- * 386 on; aarch64 and Arm from v5 in Arm state have clz (__ARM_FEATURE_CLZ);
- * PowerPC has cntlzw/cntlzd; IBM Z has flogr from the z9-109 (architecture
- * level 7); MIPS has clz from MIPS32 (ISA revision 1); RISC-V with Zbb.
+ * STRNVISX_BIG_ENDIAN: 1 where the first byte of a word in memory is its most
+ * significant.  Only the two helpers that turn a byte's place in memory into
+ * bits of a word and back read it (first_marked, store_unit).
  */
-#if defined(__x86_64__) || defined(__i386__) || defined(__powerpc__) ||         \
-	((defined(__aarch64__) || defined(__arm__)) && defined(__ARM_FEATURE_CLZ)) || \
-	(defined(__s390__) && defined(__ARCH__) && __ARCH__ >= 7) ||               \
-	(defined(__mips__) && defined(__mips_isa_rev) && __mips_isa_rev >= 1) ||     \
-	(defined(__riscv) && defined(__riscv_zbb))
-#define STRNVISX_HAS_CTZ 1
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+#define STRNVISX_BIG_ENDIAN 1
+#else
+#define STRNVISX_BIG_ENDIAN 0
 #endif
 
-/*
- * STRNVISX_HAS_BSWAP: on a big-endian machine, reversing the bytes of a
- * word is in line (an instruction, or a short sequence the compiler emits
- * itself), not a call to __bswapsi2.  MIPS has wsbh from revision 2 only.
- * Little-endian machines never reverse a word.
- */
-#if !defined(__mips__) || (defined(__mips_isa_rev) && __mips_isa_rev >= 2)
-#define STRNVISX_HAS_BSWAP 1
-#endif
-
-/*
- * STRNVISX_OUT_OF_LINE: code a short call never runs may be a function of
- * its own.  Not in position-independent MIPS code, where a call goes through
- * the GOT and needs _gp_disp from whatever links the object; nor in
- * position-independent 32-bit x86 code built by Clang, which loads the GOT's
- * address for a call even to a function of the same file.
- */
-#if !(defined(__mips__) && defined(__PIC__)) && \
-	!(defined(__i386__) && defined(__PIC__) && defined(__clang__))
-#define STRNVISX_OUT_OF_LINE 1
-#endif
-
-/*
- * STRNVISX_SMALL: the build asks for size (-Os, -Oz): loops stay rolled, the
- * hot paths are built once for both sets of bytes to escape, any pad goes to
- * the one scan, and a word with escapes goes out with its first escape's unit
- * written over it, never through the branch-free dense encoder.
- */
-#if defined(__OPTIMIZE_SIZE__)
-#define STRNVISX_SMALL 1
-#endif
-
-#endif /* LIBKERN_STRNVISX_TARGET_H */
+#endif /* STRNVISX_TARGET_H */
