@@ -45,7 +45,10 @@ constexpr uintptr_t gicd = 0x08000000;
 constexpr uintptr_t gicc = 0x08010000;	 // GICv2 CPU interface
 constexpr uintptr_t gicr = 0x080a0000;	 // GICv3 redistributor of CPU 0
 constexpr uint32_t timer_irq = 27;	 // the EL1 virtual timer's PPI
-constexpr uint64_t timer_rate = 50000; // interrupts per second asked of the timer
+// Interrupts per second asked of the timer: with qemu counting a nanosecond
+// an instruction (run.sh), one every 3300 instructions or so, which lands
+// some 175,000 inside calls; each costs qemu about 10 us.
+constexpr uint64_t timer_rate = 300000;
 
 // PL011 registers.
 constexpr uintptr_t uart_dr = 0x00, uart_fr = 0x18, uart_lcrh = 0x2c, uart_cr = 0x30;
@@ -288,6 +291,8 @@ extern "C" void metal_putc(char c)
 
 extern "C" uint64_t metal_interrupts(void) { return ticks; }
 
+extern "C" void metal_timer_init(void) { timer_init(); }
+
 extern "C" metal_window metal_source_window(void) { return {__source_window, WINDOW_SIZE}; }
 extern "C" metal_window metal_dest_window(void) { return {__dest_window, WINDOW_SIZE}; }
 
@@ -332,7 +337,6 @@ extern "C" void metal_main(uint64_t boot_el)
 	isb();
 	mmu_init();
 	gic_init();
-	timer_init();
 	asm volatile("msr daifclr, #7" ::: "memory");  // SError, IRQ and FIQ
 	metal_run("aarch64");
 }

@@ -23,13 +23,16 @@ using namespace vorn_test;
 namespace {
 
 constexpr uint64_t random_calls = 1000000;
+// Interrupts that must land inside calls for the run to show anything about
+// them; each port's timer period is chosen to give well over this.
+constexpr uint64_t least_interrupts = 100000;
 constexpr size_t longest_source = 512;
 constexpr size_t longest_text = 4 * longest_source + 1;
 constexpr unsigned char sentinel = 0xa5;
 constexpr size_t margin = 64; // sentinel bytes checked in front of dst
 constexpr int reports = 16;   // failures described in full; the rest are counted
 
-const char *arch_name = "?";
+const char *label = "?";
 uint64_t passed, failed, interrupts;
 metal_window source_window, dest_window;
 unsigned char want[longest_text + 1];
@@ -52,14 +55,29 @@ void put(const char *s)
 		metal_putc(*s++);
 }
 
+// v / 10, leaving v % 10 behind, a 16-bit piece at a time: 32-bit targets
+// divide 64-bit values by calling the compiler's runtime library, which no
+// kernel here links.
+unsigned divide_by_ten(uint64_t &v)
+{
+	uint64_t quotient = 0;
+	uint32_t rest = 0;
+	for (int shift = 48; shift >= 0; shift -= 16) {
+		const uint32_t part = rest << 16 | static_cast<uint32_t>(v >> shift & 0xffff);
+		quotient |= static_cast<uint64_t>(part / 10) << shift;
+		rest = part % 10;
+	}
+	v = quotient;
+	return rest;
+}
+
 void put_dec(uint64_t v)
 {
 	char digits[20];
 	int n = 0;
-	do {
-		digits[n++] = static_cast<char>('0' + v % 10);
-		v /= 10;
-	} while (v != 0);
+	do
+		digits[n++] = static_cast<char>('0' + divide_by_ten(v));
+	while (v != 0);
 	while (n > 0)
 		metal_putc(digits[--n]);
 }
@@ -85,7 +103,7 @@ void put_address(const void *p)
 void prefix()
 {
 	put("metal ");
-	put(arch_name);
+	put(label);
 	put(": ");
 }
 
@@ -159,8 +177,9 @@ struct Random {
 		z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
 		return z ^ (z >> 31);
 	}
-	// A value in [0, n), n > 0; the slight bias does not matter here.
-	size_t below(size_t n) { return static_cast<size_t>(next() % n); }
+	// A value in [0, n), 0 < n < 2^32; the slight bias does not matter
+	// here.  From 32 bits, so that 32-bit targets divide in 32 bits.
+	size_t below(size_t n) { return static_cast<uint32_t>(next() >> 32) % n; }
 };
 
 // Calls strnvisx with dst placed so that the call's last writable byte, or
@@ -271,14 +290,20 @@ void run_single_bytes()
 }
 
 // Sources of a few kinds, since uniform bytes alone would seldom end in a
-// run of pad or hold dense backslashes.
+// run of pad or hold dense backslashes.  Each byte takes 16 bits of a
+// random value, four bytes a value: each value costs two 64-bit
+// multiplications, dear on the 32-bit targets.
 void fill_source(Random &rng, unsigned char *src, size_t slen)
 {
 	static const unsigned char special[] = {0x5c, 0x0a, 0x00, 0xff, 0x80, 0x1f, 0x7f, 0x20};
 	static const unsigned char pads[] = {0x00, 0x20, 0xff};
 	const uint64_t kind = rng.next() % 4;
+	uint64_t bits = 0;
 	for (size_t i = 0; i < slen; ++i) {
-		const uint64_t r = rng.next();
+		if (i % 4 == 0)
+			bits = rng.next();
+		const unsigned r = static_cast<unsigned>(bits) & 0xffff;
+		bits >>= 16;
 		unsigned char b;
 		if (kind == 0)
 			b = static_cast<unsigned char>(r);
@@ -302,7 +327,7 @@ void fill_source(Random &rng, unsigned char *src, size_t slen)
 
 size_t pick_length(Random &rng)
 {
-	const uint64_t r = rng.next() % 100;
+	const size_t r = rng.below(100);
 	if (r < 70)
 		return rng.below(32);
 	if (r < 95)
@@ -314,7 +339,7 @@ size_t pick_length(Random &rng)
 // ends inside a unit, on a unit's boundary or with room to spare.
 size_t pick_capacity(Random &rng, size_t exact)
 {
-	const uint64_t r = rng.next() % 100;
+	const size_t r = rng.below(100);
 	if (r < 60) {
 		const size_t below = rng.below(9);
 		return (below <= exact ? exact - below : 0) + rng.below(3);
@@ -354,39 +379,78 @@ void phase_line(const char *phase, uint64_t calls_before, uint64_t failed_before
 	put(" failed\n");
 }
 
+// Which guard page an address lies in, if any: a fault there is a read or
+// write past one end of a window.
+const char *guard_page(uint64_t addr)
+{
+	constexpr uint64_t guard = 4096;
+	const auto below = [&](const metal_window &w) {
+		const uint64_t base = reinterpret_cast<uintptr_t>(w.base);
+		return addr < base && base - addr <= guard;
+	};
+	const auto above = [&](const metal_window &w) {
+		const uint64_t end = reinterpret_cast<uintptr_t>(w.base) + w.size;
+		return addr >= end && addr - end < guard;
+	};
+	if (below(dest_window))
+		return "the guard page before the destination window";
+	if (above(dest_window))
+		return "the guard page after the destination window";
+	if (below(source_window))
+		return "the guard page before the source window";
+	if (above(source_window))
+		return "the guard page after the source window";
+	return nullptr;
+}
+
 bool in_trap;
 
 } // namespace
 
-extern "C" void metal_run(const char *arch)
+extern "C" void metal_run(const char *name)
 {
-	arch_name = arch;
+	label = name;
 	source_window = metal_source_window();
 	dest_window = metal_dest_window();
 
 	current = {"metal_probe", 0, nullptr, 0, nullptr, 0, 0};
 	metal_probe();
+	const uint64_t ticks_at_start = metal_interrupts();
+	metal_start_timer();
 
 	uint64_t calls = passed, fails = failed;
-	const auto phase = [&](const char *name) {
-		phase_line(name, calls, fails);
+	const auto phase = [&](const char *phase_name) {
+		phase_line(phase_name, calls, fails);
 		calls = passed;
 		fails = failed;
-		current = {name, 0, nullptr, 0, nullptr, 0, 0};
+		current = {phase_name, 0, nullptr, 0, nullptr, 0, 0};
 	};
 	current = {"cases table", 0, nullptr, 0, nullptr, 0, 0};
 	run_cases();
 	phase("cases table");
 	run_single_bytes();
 	phase("single bytes");
+	if (metal_interrupts() == ticks_at_start) {
+		// Thousands of ticks are due by now: the timer never started, and
+		// the rest would show nothing about interrupted calls.
+		prefix();
+		put("FAILED: no timer interrupt arrived in the first phases; the random calls are left out\n");
+		++failed;
+		closing_line();
+		metal_exit(0);
+	}
 	run_random(0x6d6574616c2d3031u);
 	phase("random calls");
 
-	if (interrupts == 0) {
-		// Then nothing here showed that the routine survives being
+	if (interrupts < least_interrupts) {
+		// Then too little here showed that the routine survives being
 		// interrupted, which is half of what the kernel is for.
 		prefix();
-		put("FAILED: no timer interrupt arrived while the routine ran\n");
+		put("FAILED: ");
+		put_dec(interrupts);
+		put(" interrupts landed inside calls, fewer than ");
+		put_dec(least_interrupts);
+		put(": the timer is too slow for this kernel\n");
 		++failed;
 	}
 	closing_line();
@@ -405,6 +469,11 @@ extern "C" void metal_trap(const char *what, uint64_t pc, uint64_t addr)
 	put_hex(pc);
 	put(", address 0x");
 	put_hex(addr);
+	if (const char *guard = guard_page(addr)) {
+		put(" (");
+		put(guard);
+		put(")");
+	}
 	put(", during ");
 	describe(current);
 	metal_putc('\n');

@@ -38,7 +38,10 @@ namespace {
 constexpr uintptr_t test_device = 0x100000;   // qemu's exit: "sifive,test"
 constexpr uintptr_t uart = 0x10000000;	      // 16550
 constexpr uint64_t timebase = 10000000;	      // the board's timer, in Hz
-constexpr uint64_t timer_rate = 50000;	      // interrupts per second asked of it
+// Interrupts per second asked of it: with qemu counting a nanosecond an
+// instruction (run.sh), one every 5000 instructions or so, which lands some
+// 175,000 inside calls; each costs qemu about 10 us.
+constexpr uint64_t timer_rate = 200000;
 constexpr uint64_t timer_interval = timebase / timer_rate;
 
 // A call into OpenSBI: extension, function, up to three arguments.
@@ -165,6 +168,12 @@ extern "C" void metal_putc(char c)
 
 extern "C" uint64_t metal_interrupts(void) { return ticks; }
 
+extern "C" void metal_timer_init(void)
+{
+	timer_arm();
+	CSR_SET(sie, 1u << 5);  // supervisor timer
+}
+
 extern "C" metal_window metal_source_window(void) { return {__source_window, WINDOW_SIZE}; }
 extern "C" metal_window metal_dest_window(void) { return {__dest_window, WINDOW_SIZE}; }
 
@@ -188,8 +197,6 @@ extern "C" void metal_main(void)
 {
 	metal_puts("riscv64: running in S-mode\n");
 	mmu_init();
-	timer_arm();
-	CSR_SET(sie, 1u << 5);	     // supervisor timer
 	CSR_SET(sstatus, 1u << 1);   // SIE
 	metal_run("riscv64");
 }
