@@ -7,7 +7,7 @@
 #                  and in the test kernels, and end with one line that says
 #                  what ran and passed, what was skipped and what failed
 #   make check-metal  boot the test kernels under qemu-system (x86-64, aarch64,
-#                  riscv64)
+#                  riscv64, powerpc)
 #   make check-linux  boot Debian's kernel under qemu-system-x86_64 with a
 #                  module around the routine, built by kbuild (tests/linux)
 #   make demo      build the library, its tool and manual pages in build-demo/
@@ -77,8 +77,8 @@ passed = @echo "== $(1): passed$$(sed -n 's/^.*keeps every promise (\([^)]*\)).*
 	check-clang check-clang-native check-matrix \
 	check-asan-gcc check-asan-clang check-signedness check-signed-char \
 	check-unsigned-char check-valgrind check-metal check-metal-x86-64 \
-	check-metal-aarch64 check-metal-riscv64 check-linux fuzz coverage lint bench bench-cold \
-	bench-lines bench-ppc clean
+	check-metal-aarch64 check-metal-riscv64 check-metal-powerpc check-linux fuzz coverage lint \
+	bench bench-cold bench-lines bench-ppc clean
 
 all: build
 
@@ -100,7 +100,8 @@ demo:
 # equal share of them, and each suite's output together, when it ends.
 SUITES := check-native $(CROSS:%=check-%) check-clang-native $(CROSS:%=check-clang-%) \
 	check-matrix check-asan-gcc check-asan-clang check-signed-char check-unsigned-char \
-	check-valgrind check-metal-x86-64 check-metal-aarch64 check-metal-riscv64 check-linux
+	check-valgrind check-metal-x86-64 check-metal-aarch64 check-metal-riscv64 \
+	check-metal-powerpc check-linux
 SHARE  := $(shell n=$(words $(SUITES)); j=$(JOBS); [ $$j -gt $$n ] && echo $$((j / n)) || echo 1)
 # Every suite runs even when one fails, and the run ends with one line that
 # says what ran and passed, and what was skipped or failed.
@@ -226,7 +227,7 @@ define metal-missing
 	@echo "Skipping the $(1) test kernel."
 endef
 
-check-metal: check-metal-x86-64 check-metal-aarch64 check-metal-riscv64
+check-metal: check-metal-x86-64 check-metal-aarch64 check-metal-riscv64 check-metal-powerpc
 
 check-metal-x86-64: build
 ifneq ($(METAL_X86_MISSING),)
@@ -266,6 +267,27 @@ ifneq ($(METAL_RISCV_MISSING),)
 	$(call metal-missing,riscv64,$(METAL_RISCV_MISSING))
 else
 	$(call metal-cross-kernel,riscv64,FPU trap,trap: illegal instruction .*during metal_probe)
+endif
+
+# The powerpc kernel, an e500 on qemu's ppce500 board, as its entry in
+# targets/ names it, by GCC and with the routine compiled by Clang.
+METAL_PPC := build-powerpc-linux-gnu/tests/metal/powerpc
+METAL_PPC_MISSING := $(strip \
+	$(if $(shell command -v qemu-system-ppc 2>/dev/null),,$(shell $(TARGETS_TOOL) get powerpc metal-packages)) \
+	$(missing.powerpc-linux-gnu) $(MISSING_CLANG))
+
+check-metal-powerpc: build-powerpc-linux-gnu
+ifneq ($(METAL_PPC_MISSING),)
+	$(call metal-missing,powerpc,$(METAL_PPC_MISSING))
+else
+	@echo "== test kernels: powerpc under $(shell $(TARGETS_TOOL) get powerpc metal-qemu) =="
+	$(CMAKE_BUILD) build-powerpc-linux-gnu -j $(JOBS) \
+		--target metal_powerpc metal_powerpc_clang metal_powerpc_fpu_probe
+	sh tests/metal/run.sh powerpc $(METAL_PPC)/metal_powerpc.elf
+	sh tests/metal/run.sh powerpc $(METAL_PPC)/metal_powerpc_clang.elf
+	@echo "== test kernel that must fail: powerpc =="
+	@sh tests/metal/expect_failure.sh "FPU trap" '$(shell $(TARGETS_TOOL) get powerpc metal-fpu-trap)' \
+		powerpc $(METAL_PPC)/metal_powerpc_fpu_probe.elf
 endif
 
 # Debian's kernel booted with the routine in a module (tests/linux/run.sh):

@@ -1,7 +1,7 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
 # Boots a test kernel under qemu-system and judges its run.
-#   run.sh ARCH KERNEL        ARCH: x86-64, aarch64 or riscv64
+#   run.sh ARCH KERNEL        ARCH: x86-64, aarch64, riscv64 or powerpc
 # The kernel's serial console goes to standard output.  The run passes when
 # qemu leaves with the kernel's pass status and the last line printed is the
 # closing line with 0 failed; a hang ends at the timeout (METAL_TIMEOUT
@@ -32,8 +32,14 @@ riscv64)
 	set -- qemu-system-riscv64 -machine virt -m 128M -kernel "$kernel"
 	pass_status=0
 	;;
+powerpc)
+	# The machine and the pass status as the target's entry names them.
+	targets="sh $(dirname "$0")/../../tools/targets"
+	set -- $($targets get powerpc metal-qemu) -kernel "$kernel"
+	pass_status=$($targets get powerpc metal-pass)
+	;;
 *)
-	echo "run.sh: unknown architecture '$arch' (x86-64, aarch64 or riscv64)" >&2
+	echo "run.sh: unknown architecture '$arch' (x86-64, aarch64, riscv64 or powerpc)" >&2
 	exit 2
 	;;
 esac
