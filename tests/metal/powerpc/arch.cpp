@@ -61,19 +61,22 @@ constexpr uintptr_t uart = ccsr + 0x4500;	  // the first 16550
 constexpr uintptr_t gpio = ccsr + 0xff000;	  // pin 0 powers the board off
 constexpr uintptr_t guts_rstcr = ccsr + 0xe00b0;  // reset control
 constexpr uint32_t timebase = 400000000;	  // the board's timebase, in Hz
-constexpr uint32_t timer_rate = 300000;		  // interrupts per second asked of it
+// Interrupts asked of the decrementer a second of the guest's time, which
+// under qemu's -icount shift=0 is a nanosecond an instruction: one in some
+// 3300 instructions, plenty of them inside the routine.
+constexpr uint32_t timer_rate = 300000;
 constexpr uint32_t timer_interval = timebase / timer_rate;
 
 // The MMU: one TLB entry a page, written by software; a page without one
-// faults.  TLB1 holds a few entries of any size, TLB0 512 of 4 KiB in 128
-// sets of 4 ways, the set chosen by the low bits of the page number.
+// faults.  TLB1 holds 16 entries of sizes from 4 KiB up, TLB0 512 of 4 KiB
+// in 128 sets of 4 ways, the set chosen by the low bits of the page number.
 constexpr uint32_t mas0_tlb1 = 1u << 28;
 constexpr uint32_t mas1_valid = 1u << 31, mas1_iprot = 1u << 30;
 constexpr uint32_t tsize_4k = 1u << 8, tsize_1m = 5u << 8;
 constexpr uint32_t mas2_inhibited = 0x08, mas2_guarded = 0x02;
 constexpr uint32_t mas3_sx = 0x10, mas3_sw = 0x04, mas3_sr = 0x01;
 constexpr uint32_t tlb0_sets = 128, tlb0_ways = 4;
-static_assert(KERNEL_BASE / PAGE_SIZE % tlb0_sets == 0, "the kernel's first page starts a way");
+static_assert(KERNEL_BASE / PAGE_SIZE % tlb0_sets == 0, "the kernel's first page falls in set 0");
 
 void tlb_write(uint32_t mas0, uint32_t mas1, uint32_t mas2 = 0, uint32_t mas3 = 0,
 	       uint32_t mas7 = 0)
