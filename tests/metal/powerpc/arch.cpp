@@ -244,6 +244,8 @@ extern "C" void metal_putc(char c)
 
 extern "C" uint64_t metal_interrupts(void) { return ticks; }
 
+extern "C" void metal_timer_init(void) { timer_init(); }
+
 extern "C" metal_window metal_source_window(void) { return {__source_window, WINDOW_SIZE}; }
 extern "C" metal_window metal_dest_window(void) { return {__dest_window, WINDOW_SIZE}; }
 
@@ -280,7 +282,6 @@ extern "C" void metal_main(void)
 		metal_puts("powerpc: the image has more pages than TLB0 has ways for\n");
 		metal_exit(0);
 	}
-	timer_init();
-	asm volatile("wrteei 1" ::: "memory");
+	asm volatile("wrteei 1" ::: "memory");  // external input, the decrementer's too
 	metal_run("powerpc");
 }
