@@ -42,10 +42,9 @@ template <unsigned spr> void spr_write(uint32_t v)
 	asm volatile("mtspr %0, %1" ::"i"(spr), "r"(v) : "memory");
 }
 
-constexpr unsigned spr_dec = 22, spr_csrr0 = 58, spr_dear = 61,
-		   spr_esr = 62, spr_pvr = 287, spr_tsr = 336, spr_tcr = 340, spr_mcsrr0 = 570,
-		   spr_mcsr = 572, spr_mas0 = 624, spr_mas1 = 625, spr_mas2 = 626, spr_mas3 = 627,
-		   spr_mas7 = 944;
+constexpr unsigned spr_dec = 22, spr_csrr0 = 58, spr_dear = 61, spr_esr = 62, spr_pvr = 287,
+		   spr_tsr = 336, spr_tcr = 340, spr_mcsrr0 = 570, spr_mcsr = 572, spr_mas0 = 624,
+		   spr_mas1 = 625, spr_mas2 = 626, spr_mas3 = 627, spr_mas7 = 944;
 
 inline void mmio_write(uintptr_t a, uint32_t v)
 {

@@ -185,4 +185,6 @@ save:
 	lwz	%r3, EXC_GPR(3)(%r1)
 	lwz	%r1, EXC_GPR(1)(%r1)
 	rfi
+
+// The stack is not executable, which the linker is told by this note.
 	.section .note.GNU-stack, "", @progbits
