@@ -268,6 +268,20 @@ else
 	$(call metal-cross-kernel,riscv64,FPU trap,trap: illegal instruction .*during metal_probe)
 endif
 
+# The s390x kernel, by GCC and by Clang, and its FPU probe that must trap;
+# on its own until check-metal boots every kernel the table names.
+METAL_S390X := build-s390x-linux-gnu/tests/metal/s390x
+.PHONY: check-metal-s390x
+check-metal-s390x: build-s390x-linux-gnu
+	@echo "== test kernels: s390x under qemu-system-s390x =="
+	$(CMAKE_BUILD) build-s390x-linux-gnu -j $(JOBS) \
+		--target metal_s390x metal_s390x_clang metal_s390x_fpu_probe
+	sh tests/metal/run.sh s390x $(METAL_S390X)/metal_s390x.elf
+	sh tests/metal/run.sh s390x $(METAL_S390X)/metal_s390x_clang.elf
+	@echo "== test kernel that must fail: s390x =="
+	@sh tests/metal/expect_failure.sh "FPU trap" '$(shell $(TARGETS_TOOL) get s390x metal-fpu-trap)' \
+		s390x $(METAL_S390X)/metal_s390x_fpu_probe.elf
+
 # Debian's kernel booted with the routine in a module (tests/linux/run.sh):
 # the cases table, every byte and random calls on the loading thread, on a
 # kthread on each CPU and from softirq and hardirq context; then the module

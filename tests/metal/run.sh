@@ -1,7 +1,7 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
 # Boots a test kernel under qemu-system and judges its run.
-#   run.sh ARCH KERNEL        ARCH: x86-64, aarch64 or riscv64
+#   run.sh ARCH KERNEL        ARCH: x86-64, aarch64, riscv64 or s390x
 # The kernel's serial console goes to standard output.  The run passes when
 # qemu leaves with the kernel's pass status and the last line printed is the
 # closing line with 0 failed; a hang ends at the timeout (METAL_TIMEOUT
@@ -32,8 +32,16 @@ riscv64)
 	set -- qemu-system-riscv64 -machine virt -m 128M -kernel "$kernel"
 	pass_status=0
 	;;
+s390x)
+	# The CPU timer counts instructions (-icount shift=0), so the storm is
+	# the same on every run.  A disabled wait at 0xfff leaves with 0, any
+	# other is a guest panic, which leaves with 1.
+	set -- qemu-system-s390x -machine s390-ccw-virtio -m 128M -icount shift=0 \
+		-action panic=exit-failure -kernel "$kernel"
+	pass_status=0
+	;;
 *)
-	echo "run.sh: unknown architecture '$arch' (x86-64, aarch64 or riscv64)" >&2
+	echo "run.sh: unknown architecture '$arch' (x86-64, aarch64, riscv64 or s390x)" >&2
 	exit 2
 	;;
 esac
