@@ -178,9 +178,8 @@ void mmu_init()
 
 // The CPU timer, set again from each interruption: an interval counted
 // from the end of the last handler, so a slow emulator is never flooded.
-// Its unit is 2^-12 microseconds.  qemu runs the kernel with -icount
-// shift=0, where a nanosecond is one instruction, so the interval is 2500
-// instructions and the count of interruptions is the same on every run.
+// Its unit is 2^-12 microseconds.  run.sh has qemu count a nanosecond an
+// instruction, so the interval is 2500 instructions.
 constexpr uint64_t timer_interval_ns = 2500;
 constexpr uint64_t timer_interval = timer_interval_ns * 4096 / 1000;
 constexpr uint16_t external_cpu_timer = 0x1005;
@@ -190,12 +189,6 @@ void timer_arm()
 {
 	const uint64_t interval = timer_interval;
 	asm volatile("spt %0" ::"Q"(interval));
-}
-
-void timer_init()
-{
-	cr0_write(cr0_read() | cr0_cpu_timer);
-	timer_arm();
 }
 
 void interrupt(exception_frame *f)
@@ -315,6 +308,12 @@ extern "C" void metal_putc(char c)
 
 extern "C" uint64_t metal_interrupts(void) { return ticks; }
 
+extern "C" void metal_timer_init(void)
+{
+	cr0_write(cr0_read() | cr0_cpu_timer);
+	timer_arm();
+}
+
 extern "C" metal_window metal_source_window(void) { return {__source_window, WINDOW_SIZE}; }
 extern "C" metal_window metal_dest_window(void) { return {__dest_window, WINDOW_SIZE}; }
 
@@ -331,7 +330,8 @@ extern "C" void metal_main(void)
 	console_init();
 	metal_puts("s390x: running in supervisor state\n");
 	mmu_init();
-	timer_init();
+	// External interruptions on; none comes before the CPU timer's
+	// subclass is.
 	system_mask_set<psw_external>();
 	metal_run("s390x");
 }
