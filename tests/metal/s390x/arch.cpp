@@ -294,7 +294,8 @@ extern "C" void metal_exception(uint64_t kind, exception_frame *f)
 		metal_trap("unexpected external interruption (addr is its code)", f->psw_address,
 			   f->info.external_code);
 	static const char *const unexpected[] = {
-		"restart interruption", "", "supervisor call", "", "machine check", "I/O interruption",
+		"restart interruption", "external interruption", "supervisor call",
+		"program interruption", "machine check", "I/O interruption",
 	};
 	metal_trap(unexpected[kind], f->psw_address, 0);
 }
