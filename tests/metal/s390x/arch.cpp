@@ -179,8 +179,8 @@ void mmu_init()
 // The CPU timer, set again from each interruption: an interval counted
 // from the end of the last handler, so a slow emulator is never flooded.
 // Its unit is 2^-12 microseconds.  run.sh has qemu count a nanosecond an
-// instruction, so the interval is 2500 instructions.
-constexpr uint64_t timer_interval_ns = 2500;
+// instruction, so the interval is 3000 instructions.
+constexpr uint64_t timer_interval_ns = 3000;
 constexpr uint64_t timer_interval = timer_interval_ns * 4096 / 1000;
 constexpr uint16_t external_cpu_timer = 0x1005;
 volatile uint64_t ticks;
