@@ -21,7 +21,9 @@ SECTIONS
 	.rodata : { *(.rodata .rodata.* .srodata .srodata.*) }
 	. = ALIGN(PAGE_SIZE);
 	__rodata_end = .;
-	.data : { *(.data .data.* .sdata .sdata.*) *(.got .got.plt) }
+	/* .got.plt first: s390x's linker puts the GOT pointer at its start,
+	 * and wants every GOT entry above it. */
+	.data : { *(.data .data.* .sdata .sdata.*) *(.got.plt) *(.got) }
 	.bss (NOLOAD) : ALIGN(16) {
 		__bss_start = .;
 		*(.sbss .sbss.* .bss .bss.*) *(COMMON)
