@@ -1,7 +1,7 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
 # Boots a test kernel under qemu-system and judges its run.
-#   run.sh ARCH KERNEL        ARCH: x86-64, aarch64 or riscv64
+#   run.sh ARCH KERNEL        ARCH: x86-64, aarch64, riscv64 or mips
 # The kernel's serial console goes to standard output.  The run passes when
 # qemu leaves with the kernel's pass status and the last line printed is the
 # closing line with 0 failed; a hang ends at the timeout (METAL_TIMEOUT
@@ -32,8 +32,18 @@ riscv64)
 	set -- qemu-system-riscv64 -machine virt -m 128M -kernel "$kernel"
 	pass_status=0
 	;;
+mips)
+	# qemu's boot stub starts the kernel in kseg0; the board's reset
+	# register, with -no-reboot, leaves qemu with status 0 whether the run
+	# passed or not.  Guest time counted in instructions (-icount) is
+	# slower to emulate: the run takes longer than the others.
+	set -- qemu-system-mips -M malta -cpu 24Kf -m 128M -icount shift=3,sleep=off \
+		-kernel "$kernel"
+	pass_status=0
+	limit=${METAL_TIMEOUT:-150}
+	;;
 *)
-	echo "run.sh: unknown architecture '$arch' (x86-64, aarch64 or riscv64)" >&2
+	echo "run.sh: unknown architecture '$arch' (x86-64, aarch64, riscv64 or mips)" >&2
 	exit 2
 	;;
 esac
