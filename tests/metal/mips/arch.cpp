@@ -65,13 +65,12 @@ constexpr uintptr_t reset_register = kseg1 + 0x1f000500;
 constexpr uint32_t reset_value = 0x42;
 
 // Count advances every 6 ns of guest time on qemu's malta: two cycles of
-// its 320 MHz core, whose period qemu keeps in whole nanoseconds.  qemu
-// runs the kernel with -icount shift=3, where guest time is 8 ns an
-// instruction, so the interrupts land at the same places in every run and
-// as often whatever else the host is doing: one every 40 us of guest time
-// is one every 5000 instructions.
+// its 320 MHz core, whose period qemu keeps in whole nanoseconds.  The
+// runner counts guest time in instructions, one a nanosecond, so an
+// interrupt every 5 us is one every 5000 instructions, at the same places
+// in every run.
 constexpr uint32_t count_period_ns = 6;
-constexpr uint32_t timer_period_ns = 40000;
+constexpr uint32_t timer_period_ns = 5000;
 constexpr uint32_t timer_interval = timer_period_ns / count_period_ns;
 
 // The windows' frames, reached by the TLB through kseg2 and by nothing else.
@@ -126,8 +125,7 @@ void tlb_init()
 
 // The Count/Compare timer, re-armed from each interrupt: a rate counted
 // from the end of the last handler, so a slow emulator is never flooded.
-// Its line is the one IntCtl.IPTI names, seen in Cause.IP and masked by
-// Status.IM at the same bit.
+// Its line's bit in Cause.IP and Status.IM.
 uint32_t timer_bit;
 volatile uint64_t ticks;
 
@@ -143,12 +141,6 @@ void timer_arm()
 		if (int32_t(CP0_READ(CP0_COUNT) - compare) < 0)
 			return;
 	}
-}
-
-void timer_init()
-{
-	timer_bit = 1u << (8 + (CP0_READ(CP0_INTCTL) >> 29));
-	timer_arm();
 }
 
 bool exiting;
@@ -237,6 +229,15 @@ extern "C" void metal_putc(char c)
 
 extern "C" uint64_t metal_interrupts(void) { return ticks; }
 
+// The timer's line is the one IntCtl.IPTI names, unmasked once Compare is
+// ahead of Count.
+extern "C" void metal_timer_init(void)
+{
+	timer_bit = 1u << (8 + (CP0_READ(CP0_INTCTL) >> 29));
+	timer_arm();
+	CP0_WRITE(CP0_STATUS, CP0_READ(CP0_STATUS) | timer_bit);
+}
+
 extern "C" metal_window metal_source_window(void)
 {
 	return {reinterpret_cast<unsigned char *>(WINDOWS_BASE + SOURCE_PAGE * PAGE_SIZE), WINDOW_SIZE};
@@ -266,7 +267,6 @@ extern "C" void metal_main(void)
 	metal_put_hex(CP0_READ(CP0_PRID));
 	metal_puts("\n");
 	tlb_init();
-	timer_init();
-	CP0_WRITE(CP0_STATUS, CP0_READ(CP0_STATUS) | timer_bit | status_ie);
+	CP0_WRITE(CP0_STATUS, CP0_READ(CP0_STATUS) | status_ie);
 	metal_run("mips");
 }
