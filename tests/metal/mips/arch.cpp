@@ -60,7 +60,11 @@ constexpr uint32_t status_ie = 1u << 0, status_exl = 1u << 1;
 // the ISA ports of the PIIX4 and its Super I/O chip are; COM1 is the first
 // -serial.  The board's FPGA has the software reset register.
 constexpr uintptr_t kseg1 = 0xa0000000;
-constexpr uintptr_t uart = kseg1 + 0x18000000 + 0x3f8;
+constexpr uintptr_t isa_io = kseg1 + 0x18000000;
+constexpr uintptr_t uart = isa_io + 0x3f8;
+// The PIIX4's two 8259s, whose output is the core's interrupt line 2:
+// their interrupt mask registers, written outside their set-up sequence.
+constexpr uintptr_t pic_masks[] = {isa_io + 0x21, isa_io + 0xa1};
 constexpr uintptr_t reset_register = kseg1 + 0x1f000500;
 constexpr uint32_t reset_value = 0x42;
 
@@ -267,6 +271,10 @@ extern "C" void metal_main(void)
 	metal_put_hex(CP0_READ(CP0_PRID));
 	metal_puts("\n");
 	tlb_init();
+	// Line 2 stays masked in Status too, but an ISA interrupt (the PIT's,
+	// counting since reset) would hold it pending for the rest of the run.
+	for (uintptr_t mask : pic_masks)
+		*reinterpret_cast<volatile uint8_t *>(mask) = 0xff;
 	CP0_WRITE(CP0_STATUS, CP0_READ(CP0_STATUS) | status_ie);
 	metal_run("mips");
 }
