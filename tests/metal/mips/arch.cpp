@@ -55,6 +55,11 @@ namespace {
 
 constexpr uint32_t status_ie = 1u << 0, status_exl = 1u << 1;
 
+// Cause: the exception's code (0 for an interrupt), and for Coprocessor
+// Unusable the coprocessor's number.
+constexpr uint32_t exception_code(uint32_t cause) { return (cause >> 2) & 31; }
+constexpr uint32_t unusable_coprocessor(uint32_t cause) { return (cause >> 28) & 3; }
+
 // The malta's devices, through kseg1 (unmapped, uncached).  qemu's boot
 // stub opens the system controller's PCI I/O window at 0x18000000, where
 // the ISA ports of the PIIX4 and its Super I/O chip are; COM1 is the first
@@ -190,7 +195,7 @@ void interrupt(exception_frame *f)
 
 const char *exception_cause(uint32_t cause)
 {
-	switch ((cause >> 2) & 31) {
+	switch (exception_code(cause)) {
 	case 1: return "TLB modified: write to a read-only page";
 	case 2: return "TLB miss or invalid page on load or fetch: unmapped page";
 	case 3: return "TLB miss or invalid page on store: unmapped page";
@@ -202,7 +207,7 @@ const char *exception_cause(uint32_t cause)
 	case 9: return "breakpoint";
 	case 10: return "reserved instruction";
 	case 11:
-		if (((cause >> 28) & 3) == 1)
+		if (unusable_coprocessor(cause) == 1)
 			return "coprocessor unusable: an FP instruction with Status.CU1 clear";
 		return "coprocessor unusable";
 	case 12: return "integer overflow";
@@ -216,7 +221,7 @@ const char *exception_cause(uint32_t cause)
 
 extern "C" void metal_exception(exception_frame *f)
 {
-	if (((f->cause >> 2) & 31) == 0) {
+	if (exception_code(f->cause) == 0) {
 		interrupt(f);
 		return;
 	}
