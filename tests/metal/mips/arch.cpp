@@ -76,10 +76,11 @@ constexpr uint32_t reset_value = 0x42;
 // Count advances every 6 ns of guest time on qemu's malta: two cycles of
 // its 320 MHz core, whose period qemu keeps in whole nanoseconds.  The
 // runner counts guest time in instructions, one a nanosecond, so an
-// interrupt every 5 us is one every 5000 instructions, at the same places
-// in every run.
+// interrupt every 4 us is one every 4000 instructions, at the same places
+// in every run: some 180000 of them inside calls, with room for a routine
+// that runs through fewer instructions than today's.
 constexpr uint32_t count_period_ns = 6;
-constexpr uint32_t timer_period_ns = 5000;
+constexpr uint32_t timer_period_ns = 4000;
 constexpr uint32_t timer_interval = timer_period_ns / count_period_ns;
 
 // The windows' frames, reached by the TLB through kseg2 and by nothing else.
