@@ -1,6 +1,6 @@
 /* SPDX-License-Identifier: BSD-2-Clause */
 // Entry from qemu's malta boot stub, which jumps to the ELF entry in kseg0
-// with Status as the reset left it (ERL and BEV set), and the exception
+// with Status.BEV set (the boot ROM's exception vectors), and the exception
 // vectors.  Everything the C++ side needs before it can run is here: a
 // stack, a zeroed .bss, the vectors at EBase, Status with the FPU
 // (coprocessor 1) unusable and interrupts off.
@@ -10,9 +10,6 @@
 
 #include "layout.h"
 
-#define STATUS_IE (1 << 0)
-#define STATUS_EXL (1 << 1)
-
 	.set	noreorder
 	.set	noat
 
@@ -20,7 +17,7 @@
 	.global	_start
 _start:
 	// Kernel mode, EXL, ERL, BEV, CU1 and every interrupt mask bit clear.
-	// EBase first, so that no exception finds the boot ROM's vectors.
+	// EBase first: exceptions go to it from the moment BEV is clear.
 	lui	$t0, %hi(metal_vectors)
 	addiu	$t0, $t0, %lo(metal_vectors)
 	mtc0	$t0, $15, 1			// EBase
