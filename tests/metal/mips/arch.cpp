@@ -83,7 +83,12 @@ constexpr uint32_t count_period_ns = 6;
 constexpr uint32_t timer_period_ns = 4000;
 constexpr uint32_t timer_interval = timer_period_ns / count_period_ns;
 
-// The windows' frames, reached by the TLB through kseg2 and by nothing else.
+// kseg0 and kseg1 map all of the low 512 MiB, with no page to leave out: a
+// buffer there faults past its end only where RAM ends, and never before
+// its start.  So the windows are mapped memory in kseg2, as a kernel's
+// mapped allocations are, refilled into the TLB on demand while the routine
+// runs, with a page left invalid on both sides of each.  Their frames are
+// reached by the TLB through kseg2 and by nothing else.
 alignas(PAGE_SIZE) unsigned char frames[2][WINDOW_SIZE];
 
 // EntryLo: the frame number, cacheable (write-back), writable, valid and
