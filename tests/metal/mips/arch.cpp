@@ -86,8 +86,8 @@ constexpr uint32_t timer_interval = timer_period_ns / count_period_ns;
 // kseg0 and kseg1 map all of the low 512 MiB, with no page to leave out: a
 // buffer there faults past its end only where RAM ends, and never before
 // its start.  So the windows are mapped memory in kseg2, as a kernel's
-// mapped allocations are, refilled into the TLB on demand while the routine
-// runs, with a page left invalid on both sides of each.  Their frames are
+// mapped allocations are, refilled into the TLB on demand, with a page left
+// invalid on both sides of each.  Their frames are
 // reached by the TLB through kseg2 and by nothing else.
 alignas(PAGE_SIZE) unsigned char frames[2][WINDOW_SIZE];
 
@@ -116,22 +116,30 @@ uint32_t page_entry(unsigned page)
 	return guard_page;
 }
 
-// Every TLB entry emptied, as a kernel does at boot: each gets a kseg0
-// address of its own, which the TLB is never asked for, and invalid pages.
-// Then 4 KiB pages, nothing wired, and the refill handler's table.
-void tlb_init()
+// A TLB entry emptied: it gets a kseg0 address of its own, which the TLB
+// is never asked for, and invalid pages.  EntryHi goes back to ASID 0, the
+// kernel's one address space, which a refill takes from it.
+uint32_t tlb_entries;
+
+void tlb_empty(uint32_t index)
 {
-	const uint32_t entries = ((CP0_READ(CP0_CONFIG1) >> 25) & 63) + 1;
-	CP0_WRITE(CP0_PAGEMASK, 0);
-	CP0_WRITE(CP0_WIRED, 0);
 	CP0_WRITE(CP0_ENTRYLO0, 0);
 	CP0_WRITE(CP0_ENTRYLO1, 0);
-	for (uint32_t i = 0; i < entries; ++i) {
-		CP0_WRITE(CP0_ENTRYHI, kseg0 + (i << (PAGE_SHIFT + 1)));
-		CP0_WRITE(CP0_INDEX, i);
-		asm volatile("tlbwi\n\tehb" ::: "memory");
-	}
-	CP0_WRITE(CP0_ENTRYHI, 0); // ASID 0
+	CP0_WRITE(CP0_ENTRYHI, kseg0 + (index << (PAGE_SHIFT + 1)));
+	CP0_WRITE(CP0_INDEX, index);
+	asm volatile("tlbwi\n\tehb" ::: "memory");
+	CP0_WRITE(CP0_ENTRYHI, 0);
+}
+
+// Every TLB entry emptied, as a kernel does at boot, then 4 KiB pages,
+// nothing wired, and the refill handler's table.
+void tlb_init()
+{
+	tlb_entries = ((CP0_READ(CP0_CONFIG1) >> 25) & 63) + 1;
+	CP0_WRITE(CP0_PAGEMASK, 0);
+	CP0_WRITE(CP0_WIRED, 0);
+	for (uint32_t i = 0; i < tlb_entries; ++i)
+		tlb_empty(i);
 	for (unsigned pair = 0; pair < WINDOW_PAIRS; ++pair) {
 		tlb_pairs[pair][0] = page_entry(2 * pair);
 		tlb_pairs[pair][1] = page_entry(2 * pair + 1);
@@ -196,6 +204,11 @@ void interrupt(exception_frame *f)
 	volatile uint32_t *below = reinterpret_cast<volatile uint32_t *>(f + 1);
 	for (uint32_t i = 0; i < EXC_SCRIBBLE / 4; ++i)
 		below[i] = 0xdeadbeefu ^ uint32_t(ticks) ^ i;
+	// The few pages a call touches would stay in the TLB for the whole run
+	// after their first refill.  A kernel keeps no translation for the
+	// routine: each tick takes one entry away, in turn, so that calls run
+	// into refills too (some 660000 in a run).
+	tlb_empty(uint32_t(ticks) % tlb_entries);
 	timer_arm();
 }
 
