@@ -222,6 +222,7 @@ check-matrix:
 # build compiles it, the same with the routine compiled by Clang, and the
 # kernels that must fail (tests/metal/counter_checks.sh).  Without the
 # packages this names them and skips a kernel; under CI it fails instead.
+
 # $(call metal-missing,kernel,packages)
 define metal-missing
 	@echo "The $(1) test kernel needs these Debian packages: apt-get install $(2)"
@@ -247,7 +248,7 @@ endif
 
 check-metal-$(1)-clang: metal-kernels-$(1)
 ifneq ($(strip $(metal-missing.$(1)) $(MISSING_CLANG)),)
-	$$(call metal-missing,$(1) Clang,$(metal-missing.$(1)) $(MISSING_CLANG))
+	$$(call metal-missing,$(1) Clang,$(strip $(metal-missing.$(1)) $(MISSING_CLANG)))
 else
 	@echo "== test kernel: $(1), the routine by $(CLANG), under $(metal-qemu.$(1)) =="
 	sh tests/metal/run.sh $(1) $(metal-dir.$(1))/metal_$(metal-port.$(1))_clang clang

@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // What the two PC kernels (x86_64, i686) share: port I/O, the COM1 console,
-// qemu's isa-debug-exit, the 8259s with the PIT, the check that the FPU is
-// off, and the text of a CPU exception for metal_trap.
+// qemu's isa-debug-exit, the 8259s with the PIT, the windows and the pages
+// left unmapped, the check that the FPU is off, and the text of a CPU
+// exception for metal_trap.  pc.cpp defines what the driver calls of them.
 #ifndef METAL_PC_H
 #define METAL_PC_H
 
 #include <stdint.h>
 
 #include "metal.h"
+
+// From the linker script and boot.S: the code and constants, the page below
+// the stack.
+extern "C" const unsigned char read_only_start[], read_only_end[], stack_guard[];
 
 namespace pc {
 
@@ -69,6 +74,35 @@ inline void pit_start(uint16_t divisor)
 	outb(0x40, static_cast<uint8_t>(divisor & 0xff));
 	outb(0x40, static_cast<uint8_t>(divisor >> 8));
 	outb(0x21, 0xfe); // IRQ 0 alone
+}
+
+// --- pages: the windows, and what each kernel leaves unmapped ---
+constexpr uintptr_t page = 4096;
+constexpr unsigned window_pages = 16; // 64 KiB each
+// In pages: a hole, the source window, two holes, the destination window,
+// a hole.  Two holes between them, so that each window has one of its own.
+constexpr unsigned source_page = 1, dest_page = source_page + window_pages + 2;
+constexpr uintptr_t window_area_size = (dest_page + window_pages + 1) * page;
+extern unsigned char window_area[window_area_size];
+
+// Calls read_only(p) on each page of code and constants, and unmap(p) on
+// page 0, on the page below the stack (stack_guard, from boot.S) and on the
+// pages around the windows, then reloads CR3.
+template <typename ReadOnly, typename Unmap> void make_holes(ReadOnly read_only, Unmap unmap)
+{
+	// Not a hole, but of a kind: CR0.WP makes a write to code or constants
+	// fault in ring 0 as well.
+	for (const unsigned char *p = read_only_start; p < read_only_end; p += page)
+		read_only(p);
+	unmap(nullptr); // a null pointer faults too
+	unmap(stack_guard);
+	unmap(window_area + (source_page - 1) * page);
+	unmap(window_area + (source_page + window_pages) * page);
+	unmap(window_area + (dest_page - 1) * page);
+	unmap(window_area + (dest_page + window_pages) * page);
+	uintptr_t cr3;
+	asm volatile("mov %%cr3, %0" : "=r"(cr3));
+	asm volatile("mov %0, %%cr3" : : "r"(cr3) : "memory");
 }
 
 // --- the FPU: boot.S turns the x87 and SSE units off (CR0.EM and CR0.TS
