@@ -6,8 +6,8 @@
 #                  clang++), with signed and unsigned plain char, under valgrind,
 #                  and in the test kernels, and end with one line that says
 #                  what ran and passed, what was skipped and what failed
-#   make check-metal  boot the test kernels under qemu-system (x86-64, aarch64,
-#                  riscv64)
+#   make check-metal  boot the test kernels under qemu-system, every target's
+#                  (make check-metal-ENTRY for one, ENTRY its name in targets/)
 #   make check-linux  boot Debian's kernel under qemu-system-x86_64 with a
 #                  module around the routine, built by kbuild (tests/linux)
 #   make demo      build the library, its tool and manual pages in build-demo/
@@ -66,6 +66,21 @@ MISSING_CLANG := $(if $(shell command -v $(CLANG) 2>/dev/null),,$(CLANG))
 CROSS_RUN := $(foreach t,$(CROSS),$(if $(missing.$(t)),,$(t)))
 CI_FAILS   = if [ "$$CI" = true ]; then echo "CI=true: failing rather than skipping it."; exit 1; fi
 
+# The entries with a test kernel (a metal-port line): the make target and
+# the folder of the GCC build that holds its kernels, their folder, and what
+# they need besides that build: its qemu-system.
+METAL_ENTRIES := $(foreach e,$(ENTRIES),$(if $(shell $(TARGETS_TOOL) get $(e) metal-port),$(e)))
+$(foreach e,$(METAL_ENTRIES),$(eval metal-port.$(e) := $(shell $(TARGETS_TOOL) get $(e) metal-port)))
+$(foreach e,$(METAL_ENTRIES),$(eval metal-qemu.$(e) := $(firstword $(shell $(TARGETS_TOOL) get $(e) metal-qemu))))
+$(foreach e,$(METAL_ENTRIES),$(eval metal-build.$(e) := $(if $(filter $(triplet.$(e)),$(CROSS)),build-$(triplet.$(e)),build)))
+$(foreach e,$(METAL_ENTRIES),$(eval metal-tree.$(e) := $(if $(filter $(triplet.$(e)),$(CROSS)),build-$(triplet.$(e)),$(BUILD))))
+$(foreach e,$(METAL_ENTRIES),$(eval metal-dir.$(e) := $(metal-tree.$(e))/tests/metal/$(metal-port.$(e))))
+$(foreach e,$(METAL_ENTRIES),$(eval metal-missing.$(e) := $(strip \
+	$(if $(shell command -v $(metal-qemu.$(e)) 2>/dev/null),,$(shell $(TARGETS_TOOL) get $(e) metal-packages)) \
+	$(missing.$(triplet.$(e))))))
+METAL_CHECKS := $(foreach e,$(METAL_ENTRIES),check-metal-$(e)-gcc check-metal-$(e)-clang check-metal-$(e)-counter)
+.PHONY: $(METAL_ENTRIES:%=check-metal-%) $(METAL_ENTRIES:%=metal-kernels-%) $(METAL_CHECKS)
+
 .PHONY: $(CROSS:%=build-%) $(CROSS:%=check-%) $(CROSS:%=build-clang-%) $(CROSS:%=check-clang-%)
 
 # $(call passed,suite,folder): a suite's last line, with the text size of
@@ -76,8 +91,7 @@ passed = @echo "== $(1): passed$$(sed -n 's/^.*keeps every promise (\([^)]*\)).*
 .PHONY: all build demo check check-all check-native check-cross check-sanitizers \
 	check-clang check-clang-native check-matrix \
 	check-asan-gcc check-asan-clang check-signedness check-signed-char \
-	check-unsigned-char check-valgrind check-metal check-metal-x86-64 \
-	check-metal-aarch64 check-metal-riscv64 check-linux fuzz coverage lint bench bench-cold \
+	check-unsigned-char check-valgrind check-metal check-metal-x86-64 check-linux fuzz coverage lint bench bench-cold \
 	bench-lines bench-ppc clean
 
 all: build
@@ -100,7 +114,7 @@ demo:
 # equal share of them, and each suite's output together, when it ends.
 SUITES := check-native $(CROSS:%=check-%) check-clang-native $(CROSS:%=check-clang-%) \
 	check-matrix check-asan-gcc check-asan-clang check-signed-char check-unsigned-char \
-	check-valgrind check-metal-x86-64 check-metal-aarch64 check-metal-riscv64 check-linux
+	check-valgrind $(METAL_CHECKS) check-linux
 SHARE  := $(shell n=$(words $(SUITES)); j=$(JOBS); [ $$j -gt $$n ] && echo $$((j / n)) || echo 1)
 # Every suite runs even when one fails, and the run ends with one line that
 # says what ran and passed, and what was skipped or failed.
@@ -113,7 +127,7 @@ check:
 
 # The longest single suite, valgrind's, comes early, when it can.
 check-all: check-native check-valgrind check-sanitizers check-matrix check-cross \
-	check-clang check-signedness check-metal check-linux
+	check-clang check-signedness $(METAL_CHECKS) check-linux
 
 check-native: build
 	@echo "== test suite: x86-64 (native) =="
@@ -201,24 +215,13 @@ check-matrix:
 	@echo "== objects: passed =="
 
 # The test kernels: the routine's kernel object booted under qemu-system in
-# ring 0 / EL1, FPU and SIMD off, a timer interrupting on its stack, unmapped
-# pages around its buffers (tests/metal).  Then the two kernels that must
-# fail: the routine built without -mno-red-zone, and a probe that runs one
-# SSE instruction.  Without the packages this names them and skips a
-# kernel; under CI it fails instead.
-METAL_X86_MISSING := $(if $(shell command -v qemu-system-x86_64 2>/dev/null),,qemu-system-x86)
-METAL_ARM_MISSING := $(strip \
-	$(if $(shell command -v qemu-system-aarch64 2>/dev/null),,qemu-system-arm) \
-	$(if $(shell command -v aarch64-linux-gnu-g++ 2>/dev/null),,g++-aarch64-linux-gnu) \
-	$(if $(shell command -v qemu-aarch64 2>/dev/null),,qemu-user) \
-	$(if $(wildcard /usr/src/googletest/CMakeLists.txt),,googletest))
-METAL_RISCV_MISSING := $(strip \
-	$(if $(shell command -v qemu-system-riscv64 2>/dev/null),,qemu-system-misc) \
-	$(if $(shell command -v riscv64-linux-gnu-g++ 2>/dev/null),,g++-riscv64-linux-gnu) \
-	$(if $(shell command -v qemu-riscv64 2>/dev/null),,qemu-user) \
-	$(if $(wildcard /usr/src/googletest/CMakeLists.txt),,googletest))
-METAL_X86 := $(BUILD)/tests/metal/x86_64
-
+# the CPU's privileged mode, FPU and SIMD off, a timer interrupting on its
+# stack, unmapped pages around its buffers (tests/metal).  Every entry of
+# the table with a metal-port line has them, built in its GCC build (the
+# native one for the native target): the kernel with the routine as that
+# build compiles it, the same with the routine compiled by Clang, and the
+# kernels that must fail (tests/metal/counter_checks.sh).  Without the
+# packages this names them and skips a kernel; under CI it fails instead.
 # $(call metal-missing,kernel,packages)
 define metal-missing
 	@echo "The $(1) test kernel needs these Debian packages: apt-get install $(2)"
@@ -226,47 +229,48 @@ define metal-missing
 	@echo "Skipping the $(1) test kernel."
 endef
 
-check-metal: check-metal-x86-64 check-metal-aarch64 check-metal-riscv64
-
-check-metal-x86-64: build
-ifneq ($(METAL_X86_MISSING),)
-	$(call metal-missing,x86-64,$(METAL_X86_MISSING))
-else
-	@echo "== test kernel: x86-64 under qemu-system-x86_64 =="
-	$(CMAKE_BUILD) $(BUILD) -j $(JOBS) \
-		--target metal_x86_64 metal_x86_64_red_zone metal_x86_64_fpu_probe
-	sh tests/metal/run.sh x86-64 $(METAL_X86)/metal_x86_64
-	@echo "== test kernels that must fail: x86-64 =="
-	@sh tests/metal/x86_64/red_zone_check.sh $(METAL_X86)
-	@sh tests/metal/expect_failure.sh "FPU trap" 'trap: #(UD|NM) .*during metal_probe' \
-		x86-64 $(METAL_X86)/metal_x86_64_fpu_probe
+# $(call metal-target,entry): its kernels, their boots and its counter-checks.
+define metal-target
+metal-kernels-$(1): $(metal-build.$(1))
+ifeq ($(metal-missing.$(1)),)
+	$(CMAKE_BUILD) $(metal-tree.$(1)) -j $$(JOBS) --target metal_$(metal-port.$(1))_kernels \
+		$(if $(MISSING_CLANG),,metal_$(metal-port.$(1))_clang)
 endif
 
-# The aarch64 and riscv64 kernels live in their cross builds; on riscv64
-# with the routine compiled once more there for the kernel ISA, rv64imac.
-# $(call metal-cross-kernel,arch,failure check's name,its trap as a pattern)
-define metal-cross-kernel
-	@echo "== test kernel: $(1) under qemu-system-$(1) -M virt =="
-	$(CMAKE_BUILD) build-$(1)-linux-gnu -j $(JOBS) --target metal_$(1) metal_$(1)_fpu_probe
-	sh tests/metal/run.sh $(1) build-$(1)-linux-gnu/tests/metal/$(1)/metal_$(1).elf
-	@echo "== test kernel that must fail: $(1) =="
-	@sh tests/metal/expect_failure.sh "$(2)" '$(3)' \
-		$(1) build-$(1)-linux-gnu/tests/metal/$(1)/metal_$(1)_fpu_probe.elf
+check-metal-$(1)-gcc: metal-kernels-$(1)
+ifneq ($(metal-missing.$(1)),)
+	$$(call metal-missing,$(1),$(metal-missing.$(1)))
+else
+	@echo "== test kernel: $(1) under $(metal-qemu.$(1)) =="
+	sh tests/metal/run.sh $(1) $(metal-dir.$(1))/metal_$(metal-port.$(1))
+endif
+
+check-metal-$(1)-clang: metal-kernels-$(1)
+ifneq ($(strip $(metal-missing.$(1)) $(MISSING_CLANG)),)
+	$$(call metal-missing,$(1) Clang,$(metal-missing.$(1)) $(MISSING_CLANG))
+else
+	@echo "== test kernel: $(1), the routine by $(CLANG), under $(metal-qemu.$(1)) =="
+	sh tests/metal/run.sh $(1) $(metal-dir.$(1))/metal_$(metal-port.$(1))_clang clang
+endif
+
+check-metal-$(1)-counter: metal-kernels-$(1)
+ifeq ($(metal-missing.$(1)),)
+	@echo "== test kernels that must fail: $(1) =="
+	@sh tests/metal/counter_checks.sh $(1) $(metal-dir.$(1))
+endif
+
+check-metal-$(1): check-metal-$(1)-gcc check-metal-$(1)-clang check-metal-$(1)-counter
 endef
+$(foreach e,$(METAL_ENTRIES),$(eval $(call metal-target,$(e))))
 
-check-metal-aarch64: build-aarch64-linux-gnu
-ifneq ($(METAL_ARM_MISSING),)
-	$(call metal-missing,aarch64,$(METAL_ARM_MISSING))
-else
-	$(call metal-cross-kernel,aarch64,FP/SIMD trap,trap: FP/SIMD .*during metal_probe)
-endif
+# Alone, several kernels at a time, each build with its share of the jobs;
+# within make check, its jobs are make check's.
+METAL_SHARE := $(shell n=$(words $(METAL_ENTRIES)); j=$(JOBS); [ $$j -gt $$n ] && echo $$((j / n)) || echo 1)
+check-metal:
+	@$(MAKE) --no-print-directory -k -j $(JOBS) --output-sync=target JOBS=$(METAL_SHARE) $(METAL_CHECKS)
 
-check-metal-riscv64: build-riscv64-linux-gnu
-ifneq ($(METAL_RISCV_MISSING),)
-	$(call metal-missing,riscv64,$(METAL_RISCV_MISSING))
-else
-	$(call metal-cross-kernel,riscv64,FPU trap,trap: illegal instruction .*during metal_probe)
-endif
+# The name the x86-64 kernel's target had before the table named it.
+check-metal-x86-64: check-metal-x86_64
 
 # Debian's kernel booted with the routine in a module (tests/linux/run.sh):
 # the cases table, every byte and random calls on the loading thread, on a

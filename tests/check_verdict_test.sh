@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: BSD-2-Clause
 # make check's last line (tools/check_verdict.sh) from logs as make check
 # writes them: passes, skips, kernels and proofs named, and a failed suite
-# named by its target, not by the targets of the builds' own makes.
+# named by its target, not by the targets of the builds' own makes, and
+# each target's test kernels under its name.
 # Usage: check_verdict_test.sh SOURCE_DIR
 set -eu
 verdict=$1/tools/check_verdict.sh
@@ -20,19 +21,23 @@ expect() {
 	fi
 }
 
-expect "all passed, native first" 0 "make check: PASSED: x86-64 (native); valgrind memcheck; test kernels x86-64, aarch64; word proofs" <<'LOG'
+expect "all passed, native first" 0 "make check: PASSED: x86-64 (native); valgrind memcheck; test kernels x86_64 (gcc, clang), aarch64 (clang, gcc); word proofs" <<'LOG'
 == valgrind memcheck: passed ==
 == x86-64 (native): passed; kern text 2100 B ==
-run.sh: metal x86-64 passed (7.0 s, build/tests/metal/x86_64/metal_x86_64)
-run.sh: metal aarch64 passed (7.1 s, build-aarch64-linux-gnu/tests/metal/aarch64/metal_aarch64.elf)
+run.sh: metal x86_64 gcc passed (7.0 s, build/tests/metal/x86_64/metal_x86_64)
+run.sh: metal aarch64 clang passed (7.1 s, build-aarch64-linux-gnu/tests/metal/aarch64/metal_aarch64_clang)
+run.sh: metal x86_64 clang passed (7.0 s, build/tests/metal/x86_64/metal_x86_64_clang)
+run.sh: metal aarch64 gcc passed (7.1 s, build-aarch64-linux-gnu/tests/metal/aarch64/metal_aarch64)
+    run.sh: metal i686 gcc passed (0.1 s, a kernel that must fail, quoted by its check)
  61/71 Test #61: word_proofs .......................................................   Passed    0.27 sec
 LOG
 
-expect "a skip" 0 "make check: PASSED: x86-64 (native) -- skipped: 32-bit x86 (i686); riscv64" <<'LOG'
+expect "a skip" 0 "make check: PASSED: x86-64 (native) -- skipped: 32-bit x86 (i686); riscv64; riscv64 Clang" <<'LOG'
 The 32-bit x86 (i686) suite needs these Debian packages: apt-get install g++-i686-linux-gnu
 Skipping the 32-bit x86 (i686) suite.
 == x86-64 (native): passed ==
 Skipping the riscv64 test kernel.
+Skipping the riscv64 Clang test kernel.
  61/71 Test #61: word_proofs .......................................................***Skipped   0.01 sec
 LOG
 

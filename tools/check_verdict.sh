@@ -3,7 +3,7 @@
 # The last line of make check: what ran and passed, what was skipped, and
 # what failed, read from the run's log, in which every suite ends with
 # "== NAME: passed ==", a skipped one says "Skipping the NAME ...", a test
-# kernel ends with "run.sh: metal ARCH passed", and make names each target
+# kernel ends with "run.sh: metal ENTRY COMPILER passed", and make names each target
 # that failed with "make[LEVEL]: *** [...: TARGET]".
 # Only the targets of the make at LEVEL count: those of the builds' own
 # makes, deeper down, are parts of them.
@@ -15,7 +15,11 @@ list() { sed -n "$1" "$log" | join; }
 # The native suite first, the others as they ended.
 ran=$(sed -n 's/^== \(.*\): passed\(;.*\)\{0,1\} ==$/\1/p' "$log" | awk '/\(native\)$/ { print; next } { rest[++n] = $0 }
 	END { for (i = 1; i <= n; i++) print rest[i] }' | join)
-kernels=$(list 's/^run\.sh: metal \([^ ]*\) passed .*/\1/p' | sed 's/;/,/g')
+# Each target's kernels under its name, in the order the first ended:
+# "x86_64 (gcc, clang)".
+kernels=$(sed -n 's/^run\.sh: metal \([^ ]*\) \([^ ]*\) passed .*/\1 \2/p' "$log" | awk '
+	!seen[$0]++ { if (!($1 in of)) order[++n] = $1; of[$1] = of[$1] (of[$1] == "" ? "" : ", ") $2 }
+	END { for (i = 1; i <= n; i++) printf "%s%s (%s)", (i > 1 ? ", " : ""), order[i], of[order[i]] }')
 proofs=$(grep -Eq 'word_proofs +\.+ +Passed' "$log" && echo "word proofs")
 skipped=$(list 's/^Skipping the \(.*\) \(suite\|test kernel\)\.$/\1/p')
 failed=$(sed -n "s/^[^ ]*make\\[$level\\]: \\*\\*\\* \\[[^]]*: \\([^]]*\\)\\].*/\\1/p" "$log" | join)

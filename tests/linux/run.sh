@@ -6,7 +6,7 @@
 # kernel booted under qemu-system-x86_64 with 4 CPUs and the module in a
 # busybox initramfs, and its console judged.  Then the counter-check: the
 # same module around a routine that writes one byte past dst in a rare
-# case (overrun.cpp) must fail.
+# case (tests/support/overrun.cpp) must fail.
 #   run.sh BUILD_FOLDER
 # The run fails on an oops, a BUG or a WARNING on the console, on a missing
 # closing line, on a failed call, on fewer CPUs than booted, and on no
@@ -67,7 +67,7 @@ sources="$here/lmtest_main.c $here/checks.cpp $root/tests/support/reference_core
 echo "linux: the module, built with kbuild around the routine"
 build_module "$out/module" SOURCES="$sources"
 echo "linux: the counter-check's module, around a routine that writes past dst"
-build_module "$out/overrun" SOURCES="$sources $here/overrun.cpp" ROUTINE_SYMBOL=strnvisx_sound
+build_module "$out/overrun" SOURCES="$sources $root/tests/support/overrun.cpp" ROUTINE_SYMBOL=strnvisx_sound
 echo "linux: the kit's example module"
 build_module "$out/example" MODULE=strnvisx_example SOURCES="$root/examples/kernel/linux/example.c"
 

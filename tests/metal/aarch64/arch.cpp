@@ -288,6 +288,8 @@ extern "C" void metal_putc(char c)
 
 extern "C" uint64_t metal_interrupts(void) { return ticks; }
 
+extern "C" void metal_timer_init(void) { timer_init(); }
+
 extern "C" metal_window metal_source_window(void) { return {__source_window, WINDOW_SIZE}; }
 extern "C" metal_window metal_dest_window(void) { return {__dest_window, WINDOW_SIZE}; }
 
@@ -332,7 +334,6 @@ extern "C" void metal_main(uint64_t boot_el)
 	isb();
 	mmu_init();
 	gic_init();
-	timer_init();
 	asm volatile("msr daifclr, #7" ::: "memory");  // SError, IRQ and FIQ
 	metal_run("aarch64");
 }

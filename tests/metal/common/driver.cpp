@@ -23,13 +23,16 @@ using namespace vorn_test;
 namespace {
 
 constexpr uint64_t random_calls = 1000000;
+// Interrupts that must land inside calls for the run to show anything about
+// them; each port's timer period is chosen to give well over this.
+constexpr uint64_t least_interrupts = 100000;
 constexpr size_t longest_source = 512;
 constexpr size_t longest_text = 4 * longest_source + 1;
 constexpr unsigned char sentinel = 0xa5;
 constexpr size_t margin = 64; // sentinel bytes checked in front of dst
 constexpr int reports = 16;   // failures described in full; the rest are counted
 
-const char *arch_name = "?";
+const char *label = "?";
 uint64_t passed, failed, interrupts;
 metal_window source_window, dest_window;
 unsigned char want[longest_text + 1];
@@ -85,7 +88,7 @@ void put_address(const void *p)
 void prefix()
 {
 	put("metal ");
-	put(arch_name);
+	put(label);
 	put(": ");
 }
 
@@ -354,39 +357,78 @@ void phase_line(const char *phase, uint64_t calls_before, uint64_t failed_before
 	put(" failed\n");
 }
 
+// Which guard page an address lies in, if any: a fault there is a read or
+// write past one end of a window.
+const char *guard_page(uint64_t addr)
+{
+	constexpr uint64_t guard = 4096;
+	const auto below = [&](const metal_window &w) {
+		const uint64_t base = reinterpret_cast<uintptr_t>(w.base);
+		return addr < base && base - addr <= guard;
+	};
+	const auto above = [&](const metal_window &w) {
+		const uint64_t end = reinterpret_cast<uintptr_t>(w.base) + w.size;
+		return addr >= end && addr - end < guard;
+	};
+	if (below(dest_window))
+		return "the guard page before the destination window";
+	if (above(dest_window))
+		return "the guard page after the destination window";
+	if (below(source_window))
+		return "the guard page before the source window";
+	if (above(source_window))
+		return "the guard page after the source window";
+	return nullptr;
+}
+
 bool in_trap;
 
 } // namespace
 
-extern "C" void metal_run(const char *arch)
+extern "C" void metal_run(const char *name)
 {
-	arch_name = arch;
+	label = name;
 	source_window = metal_source_window();
 	dest_window = metal_dest_window();
 
 	current = {"metal_probe", 0, nullptr, 0, nullptr, 0, 0};
 	metal_probe();
+	const uint64_t ticks_at_start = metal_interrupts();
+	metal_start_timer();
 
 	uint64_t calls = passed, fails = failed;
-	const auto phase = [&](const char *name) {
-		phase_line(name, calls, fails);
+	const auto phase = [&](const char *phase_name) {
+		phase_line(phase_name, calls, fails);
 		calls = passed;
 		fails = failed;
-		current = {name, 0, nullptr, 0, nullptr, 0, 0};
+		current = {phase_name, 0, nullptr, 0, nullptr, 0, 0};
 	};
 	current = {"cases table", 0, nullptr, 0, nullptr, 0, 0};
 	run_cases();
 	phase("cases table");
 	run_single_bytes();
 	phase("single bytes");
+	if (metal_interrupts() == ticks_at_start) {
+		// Thousands of ticks are due by now: the timer never started, and
+		// the rest would show nothing about interrupted calls.
+		prefix();
+		put("FAILED: no timer interrupt arrived in the first phases; the random calls are left out\n");
+		++failed;
+		closing_line();
+		metal_exit(0);
+	}
 	run_random(0x6d6574616c2d3031u);
 	phase("random calls");
 
-	if (interrupts == 0) {
-		// Then nothing here showed that the routine survives being
+	if (interrupts < least_interrupts) {
+		// Then too little here showed that the routine survives being
 		// interrupted, which is half of what the kernel is for.
 		prefix();
-		put("FAILED: no timer interrupt arrived while the routine ran\n");
+		put("FAILED: ");
+		put_dec(interrupts);
+		put(" interrupts landed inside calls, fewer than ");
+		put_dec(least_interrupts);
+		put(": the timer is too slow for this kernel\n");
 		++failed;
 	}
 	closing_line();
@@ -405,6 +447,11 @@ extern "C" void metal_trap(const char *what, uint64_t pc, uint64_t addr)
 	put_hex(pc);
 	put(", address 0x");
 	put_hex(addr);
+	if (const char *guard = guard_page(addr)) {
+		put(" (");
+		put(guard);
+		put(")");
+	}
 	put(", during ");
 	describe(current);
 	metal_putc('\n');

@@ -12,6 +12,10 @@ extern "C" {
 void metal_putc(char c);                        /* one byte to the serial console */
 __attribute__((noreturn)) void metal_exit(int passed); /* leave qemu: status says pass (passed != 0) or fail */
 uint64_t metal_interrupts(void);                /* timer interrupts taken so far */
+/* Starts the timer: from its return on, its interrupts arrive, every few
+ * thousand instructions.  The CPU's interrupts are already unmasked when
+ * the driver calls it (through metal_start_timer), or it unmasks them. */
+void metal_timer_init(void);
 /* A window of `size` usable bytes (a multiple of the page size, at least
  * 64 KiB) with an unmapped page just before `base` and just after
  * `base + size`, so a stray access faults. */
@@ -23,10 +27,13 @@ struct metal_window metal_dest_window(void);
  * architecture layers' own messages. */
 void metal_puts(const char *s);
 void metal_put_hex(uint64_t v);
-/* Runs every check, prints the closing line, and calls metal_exit.  The
- * architecture layer calls it once, in privileged mode, with the FPU/SIMD
- * off and the timer interrupting.  arch is "x86-64" or "aarch64". */
-__attribute__((noreturn)) void metal_run(const char *arch);
+/* Starts the timer, runs every check, prints the closing line, and calls
+ * metal_exit.  The architecture layer calls it once, in privileged mode,
+ * with the FPU/SIMD off, its interrupt handlers in place and its timer
+ * ready for metal_timer_init.  label is the name of the target's entry in
+ * targets/ ("x86_64", "aarch64"), which begins every line the driver
+ * prints. */
+__attribute__((noreturn)) void metal_run(const char *label);
 /* From an exception handler (FP/SIMD trap, page fault, any unexpected
  * exception): prints what happened, counts one failure, prints the closing
  * line and calls metal_exit(0). */
@@ -36,6 +43,10 @@ __attribute__((noreturn)) void metal_trap(const char *what, uint64_t pc, uint64_
  * one floating-point instruction. Defined by the architecture layer
  * (it knows the instruction), in a file of its own. */
 void metal_probe(void);
+/* Provided by the kernel's build: common/timer.cpp calls metal_timer_init;
+ * common/no_timer.cpp, in the kernel whose run must fail its count of
+ * interrupts, does nothing. */
+void metal_start_timer(void);
 #ifdef __cplusplus
 }
 #endif

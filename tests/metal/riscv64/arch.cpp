@@ -165,6 +165,12 @@ extern "C" void metal_putc(char c)
 
 extern "C" uint64_t metal_interrupts(void) { return ticks; }
 
+extern "C" void metal_timer_init(void)
+{
+	timer_arm();
+	CSR_SET(sie, 1u << 5);  // supervisor timer
+}
+
 extern "C" metal_window metal_source_window(void) { return {__source_window, WINDOW_SIZE}; }
 extern "C" metal_window metal_dest_window(void) { return {__dest_window, WINDOW_SIZE}; }
 
@@ -188,8 +194,6 @@ extern "C" void metal_main(void)
 {
 	metal_puts("riscv64: running in S-mode\n");
 	mmu_init();
-	timer_arm();
-	CSR_SET(sie, 1u << 5);	     // supervisor timer
 	CSR_SET(sstatus, 1u << 1);   // SIE
 	metal_run("riscv64");
 }

@@ -115,22 +115,19 @@ void idt_init()
 	asm volatile("lidt %0" : : "m"(idtr));
 }
 
-// The 8259s send IRQ 0 to vector 32, every other line masked; the PIT's
-// channel 0 fires at 1193182 Hz / divisor.  About 30 kHz: several
-// interrupts in a long call, while a faster timer would slow qemu's
-// emulation more than it adds interrupts within calls.
-constexpr uint16_t pit_divisor = 40;
+// The 8259s send IRQ 0 to vector 32, every line masked until the timer
+// starts.  The master ends each interrupt by itself (automatic EOI), so
+// the timer's handler touches no device: under qemu's instruction
+// counting, an I/O access inside a handler costs far more than the handler.
+constexpr uint16_t pit_divisor = 5;
 
-void timer_init()
+void pic_init()
 {
 	outb(0x20, 0x11), outb(0xa0, 0x11); // initialise, with ICW4
 	outb(0x21, 32), outb(0xa1, 40);     // vector offsets
 	outb(0x21, 0x04), outb(0xa1, 0x02); // cascade on IRQ 2
-	outb(0x21, 0x01), outb(0xa1, 0x01); // 8086 mode
-	outb(0x21, 0xfe), outb(0xa1, 0xff); // IRQ 0 alone
-	outb(0x43, 0x34);                   // channel 0, rate generator
-	outb(0x40, pit_divisor & 0xff);
-	outb(0x40, pit_divisor >> 8);
+	outb(0x21, 0x03), outb(0xa1, 0x01); // 8086 mode; automatic EOI on the master
+	outb(0x21, 0xff), outb(0xa1, 0xff); // every line masked
 }
 
 // boot.S turned the units off; a kernel that reached the checks with them
@@ -213,6 +210,14 @@ extern "C" void metal_exit(int passed)
 
 extern "C" uint64_t metal_interrupts(void) { return timer_ticks; }
 
+extern "C" void metal_timer_init(void)
+{
+	outb(0x43, 0x34); // channel 0, rate generator
+	outb(0x40, pit_divisor & 0xff);
+	outb(0x40, pit_divisor >> 8);
+	outb(0x21, 0xfe); // IRQ 0 alone
+}
+
 extern "C" metal_window metal_source_window(void)
 {
 	return {window_area + source_page * page, window_pages * page};
@@ -229,7 +234,7 @@ extern "C" void arch_main()
 	idt_init();
 	make_holes();
 	check_fpu_off();
-	timer_init();
+	pic_init();
 	asm volatile("sti");
-	metal_run("x86-64");
+	metal_run("x86_64");
 }

@@ -26,8 +26,8 @@ else
 fi
 
 # A call gone wrong, a trap or a hang; not, say, a timer that never fired.
-failure='^metal x86-64: (FAILED .* call [0-9]+|trap: )|no exit within'
-if sh "$here/../expect_failure.sh" "red zone allowed" "$failure" x86-64 "$dir/metal_x86_64_red_zone"; then
+failure='^metal x86_64: (FAILED .* call [0-9]+|trap: )|no exit within'
+if sh "$here/../expect_failure.sh" "red zone allowed" "$failure" x86_64 "$dir/metal_x86_64_red_zone"; then
 	exit 0
 fi
 if [ "$unprotected" -eq 0 ]; then
