@@ -70,7 +70,10 @@ constexpr uintptr_t uart = 0x09000000;
 constexpr uintptr_t gicd = 0x08000000;
 constexpr uintptr_t gicc = 0x08010000;
 constexpr uint32_t timer_irq = 27;     // the virtual timer's PPI
-constexpr uint32_t timer_rate = 250000; // interrupts per second asked of the timer
+// Interrupts per second of the board's time asked of the timer: under
+// run.sh's -icount shift=0 one every 4000 instructions, which puts some
+// 150000 of them inside calls.
+constexpr uint32_t timer_rate = 250000;
 
 // PL011 registers.
 constexpr uintptr_t uart_dr = 0x00, uart_fr = 0x18, uart_lcrh = 0x2c, uart_cr = 0x30;
@@ -323,6 +326,8 @@ extern "C" void metal_putc(char c)
 
 extern "C" uint64_t metal_interrupts(void) { return ticks; }
 
+extern "C" void metal_timer_init(void) { timer_init(); }
+
 extern "C" metal_window metal_source_window(void) { return {__source_window, WINDOW_SIZE}; }
 extern "C" metal_window metal_dest_window(void) { return {__dest_window, WINDOW_SIZE}; }
 
@@ -363,7 +368,6 @@ extern "C" void metal_main(uint32_t boot_mode)
 	isb();
 	mmu_init();
 	gic_init();
-	timer_init();
 	asm volatile("cpsie aif" ::: "memory");
 	metal_run("armhf");
 }
