@@ -17,6 +17,7 @@ __attribute__((noreturn)) void metal_main(uint32_t boot_mode);
 void metal_interrupt(struct exception_frame *f);
 __attribute__((noreturn)) void metal_fault(uint32_t kind, uint32_t lr, uint32_t spsr);
 void metal_semihosting_exit(uint32_t reason);
+bool metal_alignment_check(void);
 }
 
 // What the interrupt entry (boot.S) leaves on the interrupted stack, from
@@ -150,12 +151,13 @@ void mmu_init()
 	CP15_WRITE(BPIALL, 0);
 	dsb();
 	isb();
-	// Alignment checking off (A clear), as ARMv7 kernels run: the routine's
-	// default build reads and writes words at any address, one LDR or STR
-	// each.  Exceptions in Arm state, little-endian, vectors at VBAR.
+	// Exceptions in Arm state, little-endian, vectors at VBAR; alignment
+	// checked only where the kernel asks for it.
 	uint32_t sctlr = CP15_READ(SCTLR);
 	sctlr &= ~(sctlr_a | sctlr_v | sctlr_ee | sctlr_tre | sctlr_afe | sctlr_te);
 	sctlr |= sctlr_m | sctlr_c | sctlr_z | sctlr_i | sctlr_wxn; // WXN: writable never executable
+	if (metal_alignment_check())
+		sctlr |= sctlr_a;
 	CP15_WRITE(SCTLR, sctlr);
 	isb();
 }
@@ -253,6 +255,12 @@ const char *prefetch_abort_cause(uint32_t ifsr)
 bool exiting;
 
 } // namespace
+
+// Whether SCTLR.A is set, so that every misaligned access faults: not here,
+// as ARMv7 kernels run, since the routine's default build reads and writes
+// words at any address, one LDR or STR each.  The kernels that check
+// alignment link alignment_check.cpp, whose definition replaces this one.
+extern "C" __attribute__((weak)) bool metal_alignment_check(void) { return false; }
 
 // The exception's kind is its slot in the table.  lr points past the
 // faulting instruction by an amount each kind defines.
@@ -364,6 +372,8 @@ extern "C" void metal_main(uint32_t boot_mode)
 		   : has_security()	 ? "armhf: started in Secure SVC mode"
 					 : "armhf: started in SVC mode");
 	metal_puts(", running in SVC mode\n");
+	if (metal_alignment_check())
+		metal_puts("armhf: alignment checked (SCTLR.A): every misaligned access faults\n");
 	CP15_WRITE(VBAR, uintptr_t(metal_vectors));
 	isb();
 	mmu_init();
