@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The one run-time helper the kernel's own code needs: the division of
 // 64-bit values, which the compiler calls for by its Arm EABI name for the
-// driver's counts and random numbers.  The kernel links no library, so a
-// call from the routine to a helper of the compiler's would not link.
+// driver's counts and random numbers.  The kernel links no library, and the
+// build makes this helper local to the kernel's own code (CMakeLists.txt),
+// so a call from the routine to it would not link.
 #include <stdint.h>
 
 extern "C" uint64_t metal_udivmod(uint64_t n, uint64_t d, uint64_t *remainder);
