@@ -247,7 +247,7 @@ endif
 
 check-metal-$(1)-clang: metal-kernels-$(1)
 ifneq ($(strip $(metal-missing.$(1)) $(MISSING_CLANG)),)
-	$$(call metal-missing,$(1) Clang,$(metal-missing.$(1)) $(MISSING_CLANG))
+	$$(call metal-missing,$(1) Clang,$(strip $(metal-missing.$(1)) $(MISSING_CLANG)))
 else
 	@echo "== test kernel: $(1), the routine by $(CLANG), under $(metal-qemu.$(1)) =="
 	sh tests/metal/run.sh $(1) $(metal-dir.$(1))/metal_$(metal-port.$(1))_clang clang

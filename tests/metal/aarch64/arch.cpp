@@ -45,7 +45,10 @@ constexpr uintptr_t gicd = 0x08000000;
 constexpr uintptr_t gicc = 0x08010000;	 // GICv2 CPU interface
 constexpr uintptr_t gicr = 0x080a0000;	 // GICv3 redistributor of CPU 0
 constexpr uint32_t timer_irq = 27;	 // the EL1 virtual timer's PPI
-constexpr uint64_t timer_rate = 50000; // interrupts per second asked of the timer
+// Interrupts per second asked of the timer: with qemu counting a nanosecond
+// an instruction (run.sh), one every 3300 instructions or so, which lands
+// some 175,000 inside calls; each costs qemu about 10 us.
+constexpr uint64_t timer_rate = 300000;
 
 // PL011 registers.
 constexpr uintptr_t uart_dr = 0x00, uart_fr = 0x18, uart_lcrh = 0x2c, uart_cr = 0x30;

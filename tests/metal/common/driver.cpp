@@ -55,14 +55,29 @@ void put(const char *s)
 		metal_putc(*s++);
 }
 
+// v / 10, leaving v % 10 behind, a 16-bit piece at a time: 32-bit targets
+// divide 64-bit values by calling the compiler's runtime library, which no
+// kernel here links.
+unsigned divide_by_ten(uint64_t &v)
+{
+	uint64_t quotient = 0;
+	uint32_t rest = 0;
+	for (int shift = 48; shift >= 0; shift -= 16) {
+		const uint32_t part = rest << 16 | static_cast<uint32_t>(v >> shift & 0xffff);
+		quotient |= static_cast<uint64_t>(part / 10) << shift;
+		rest = part % 10;
+	}
+	v = quotient;
+	return rest;
+}
+
 void put_dec(uint64_t v)
 {
 	char digits[20];
 	int n = 0;
-	do {
-		digits[n++] = static_cast<char>('0' + v % 10);
-		v /= 10;
-	} while (v != 0);
+	do
+		digits[n++] = static_cast<char>('0' + divide_by_ten(v));
+	while (v != 0);
 	while (n > 0)
 		metal_putc(digits[--n]);
 }
@@ -162,8 +177,9 @@ struct Random {
 		z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
 		return z ^ (z >> 31);
 	}
-	// A value in [0, n), n > 0; the slight bias does not matter here.
-	size_t below(size_t n) { return static_cast<size_t>(next() % n); }
+	// A value in [0, n), 0 < n < 2^32; the slight bias does not matter
+	// here.  From 32 bits, so that 32-bit targets divide in 32 bits.
+	size_t below(size_t n) { return static_cast<uint32_t>(next() >> 32) % n; }
 };
 
 // Calls strnvisx with dst placed so that the call's last writable byte, or
@@ -274,14 +290,20 @@ void run_single_bytes()
 }
 
 // Sources of a few kinds, since uniform bytes alone would seldom end in a
-// run of pad or hold dense backslashes.
+// run of pad or hold dense backslashes.  Each byte takes 16 bits of a
+// random value, four bytes a value: each value costs two 64-bit
+// multiplications, dear on the 32-bit targets.
 void fill_source(Random &rng, unsigned char *src, size_t slen)
 {
 	static const unsigned char special[] = {0x5c, 0x0a, 0x00, 0xff, 0x80, 0x1f, 0x7f, 0x20};
 	static const unsigned char pads[] = {0x00, 0x20, 0xff};
 	const uint64_t kind = rng.next() % 4;
+	uint64_t bits = 0;
 	for (size_t i = 0; i < slen; ++i) {
-		const uint64_t r = rng.next();
+		if (i % 4 == 0)
+			bits = rng.next();
+		const unsigned r = static_cast<unsigned>(bits) & 0xffff;
+		bits >>= 16;
 		unsigned char b;
 		if (kind == 0)
 			b = static_cast<unsigned char>(r);
@@ -305,7 +327,7 @@ void fill_source(Random &rng, unsigned char *src, size_t slen)
 
 size_t pick_length(Random &rng)
 {
-	const uint64_t r = rng.next() % 100;
+	const size_t r = rng.below(100);
 	if (r < 70)
 		return rng.below(32);
 	if (r < 95)
@@ -317,7 +339,7 @@ size_t pick_length(Random &rng)
 // ends inside a unit, on a unit's boundary or with room to spare.
 size_t pick_capacity(Random &rng, size_t exact)
 {
-	const uint64_t r = rng.next() % 100;
+	const size_t r = rng.below(100);
 	if (r < 60) {
 		const size_t below = rng.below(9);
 		return (below <= exact ? exact - below : 0) + rng.below(3);

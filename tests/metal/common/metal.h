@@ -2,7 +2,8 @@
 /* tests/metal/common/metal.h: what a test kernel's architecture layer provides
  * to the common driver, and what the driver provides back.  Freestanding:
  * only <stddef.h> and <stdint.h>. Valid C and C++ (extern "C"). */
-/* No include guard: the interface is fixed as written; include it once. */
+#ifndef METAL_H
+#define METAL_H
 #include <stddef.h>
 #include <stdint.h>
 #ifdef __cplusplus
@@ -49,4 +50,5 @@ void metal_probe(void);
 void metal_start_timer(void);
 #ifdef __cplusplus
 }
+#endif
 #endif

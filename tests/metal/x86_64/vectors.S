@@ -13,8 +13,7 @@
 /*
  * The timer.  Besides counting, it overwrites the 256 bytes below the
  * frame the CPU gave it, as a handler that pushes and calls freely would:
- * code that keeps anything below its stack pointer loses it here.  The
- * PIC ends the interrupt by itself (automatic EOI, arch.cpp).
+ * code that keeps anything below its stack pointer loses it here.
  */
 	.globl timer_entry
 timer_entry:
@@ -26,6 +25,8 @@ timer_entry:
 	.set offset, offset + 8
 	.endr
 	lock incq timer_ticks(%rip)
+	movb $0x20, %al /* end of interrupt, to the master PIC */
+	outb %al, $0x20
 	popq %rax
 	iretq
 

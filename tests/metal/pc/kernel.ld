@@ -1,7 +1,8 @@
 /* SPDX-License-Identifier: BSD-2-Clause */
-/* Loaded by qemu's multiboot loader at 1 MiB, where it runs: physical and
- * virtual addresses are the same.  The multiboot header comes first, within
- * the first 8 KiB of the file as the loader requires. */
+/* The PC kernels (x86_64, i686), loaded by qemu's multiboot loader at 1 MiB,
+ * where they run: physical and virtual addresses are the same.  The
+ * multiboot header comes first, within the first 8 KiB of the file as the
+ * loader requires. */
 ENTRY(_start)
 PHDRS
 {
@@ -24,5 +25,6 @@ SECTIONS
 	read_only_end = .;
 	.data : { *(.data .data.*) *(.got) *(.got.plt) } :data
 	.bss : { *(.bss .bss.*) *(COMMON) } :data
+	kernel_end = .;
 	/DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) }
 }
