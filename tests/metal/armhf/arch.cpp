@@ -133,7 +133,7 @@ constexpr uint32_t sctlr_m = 1 << 0, sctlr_a = 1 << 1, sctlr_c = 1 << 2, sctlr_z
 		   sctlr_tre = 1 << 28, sctlr_afe = 1 << 29, sctlr_te = 1 << 30;
 
 // Runs with the MMU off, where every access is Strongly-ordered and an
-// unaligned one faults: the file is built with -mno-unaligned-access.
+// unaligned one faults: the base is built with -mno-unaligned-access.
 void mmu_init()
 {
 	map_device(uart);
