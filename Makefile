@@ -222,6 +222,7 @@ check-matrix:
 # build compiles it, the same with the routine compiled by Clang, and the
 # kernels that must fail (tests/metal/counter_checks.sh).  Without the
 # packages this names them and skips a kernel; under CI it fails instead.
+
 # $(call metal-missing,kernel,packages)
 define metal-missing
 	@echo "The $(1) test kernel needs these Debian packages: apt-get install $(2)"
