@@ -92,6 +92,14 @@ void Notes::inside_escape(const std::string &source, uint64_t line, const std::s
 	    shown(source).c_str(), static_cast<unsigned long long>(line), escape.c_str());
 }
 
+void Notes::bad_input(const std::string &message)
+{
+	bad_input_ = true;
+	if (flush_first_)
+		out_.flush();
+	say("%s", message.c_str());
+}
+
 void Notes::summary()
 {
 	if (quiet_ || count_ <= most_notes)

@@ -43,9 +43,12 @@ public:
 		 uint64_t need);
 	// A text to decode ends inside the escape it shows.
 	void inside_escape(const std::string &source, uint64_t line, const std::string &escape);
+	// A source that could not be opened or read to its end: said always,
+	// after the text written before it, and the run ends with status 2.
+	void bad_input(const std::string &message);
 	// The line that sums up the notes not written, if there were any.
 	void summary();
-	int status() const { return count_ != 0 ? 1 : 0; }
+	int status() const { return bad_input_ ? 2 : count_ != 0 ? 1 : 0; }
 
 private:
 	bool write_this();
@@ -56,6 +59,7 @@ private:
 	uint64_t count_ = 0;
 	uint64_t largest_ = 0; // the most bytes a cut text needs
 	bool escapes_ = false; // the notes are on texts to decode
+	bool bad_input_ = false;
 };
 
 } // namespace vorn_cli

@@ -123,8 +123,8 @@ TEST(ToolFaults, ClosedStandardInput)
 		r.close_in = true;
 		Ran ran = tool(r);
 		EXPECT_EQ(ran.status, 2);
-		EXPECT_EQ(ran.out, "");
-		EXPECT_NE(ran.err.find("cannot read standard input: Bad file descriptor"), std::string::npos) << ran.err;
+		EXPECT_EQ(ran.out, args.empty() ? "" : "abc\n"); // the other files are rendered
+		EXPECT_EQ(ran.err, "strnvisx: cannot read standard input: Bad file descriptor\n");
 	}
 	Invocation r; // not read, so not missed
 	r.args = {abc};
@@ -297,7 +297,7 @@ TEST(ToolFaults, MemoryStaysBounded)
 }
 
 // A read error after a good file: the good file's text is all written, the
-// failing source's text ends where the error is, and nothing follows.
+// failing source's text ends where the error is, and the next file follows.
 TEST(ToolFaults, ReadErrorKeepsWhatCameBefore)
 {
 	if (access("/proc/self/mem", R_OK) != 0)
@@ -310,7 +310,7 @@ TEST(ToolFaults, ReadErrorKeepsWhatCameBefore)
 	const std::string path = s.write("good", good), after = s.write("after", "after");
 	Ran r = tool({"-o", path, "/proc/self/mem", after});
 	EXPECT_EQ(r.status, 2);
-	EXPECT_TRUE(r.out == rendered(good, STRNVISX_OCTAL) + "\n\n") << r.out.size() << " bytes";
+	EXPECT_TRUE(r.out == rendered(good, STRNVISX_OCTAL) + "\n\nafter\n") << r.out.size() << " bytes";
 	EXPECT_NE(r.err.find("cannot read /proc/self/mem at byte 0: Input/output error"), std::string::npos)
 		<< r.err;
 
@@ -326,7 +326,7 @@ TEST(ToolFaults, ReadErrorKeepsWhatCameBefore)
 }
 
 // Files are opened one at a time, so there may be more of them than
-// descriptors; all are checked first all the same.
+// descriptors.
 TEST(ToolFaults, ManyFiles)
 {
 	Scratch s;
@@ -346,8 +346,8 @@ TEST(ToolFaults, ManyFiles)
 	r.args.insert(r.args.begin() + 4000, s.path("missing"));
 	ran = tool(r);
 	EXPECT_EQ(ran.status, 2);
-	EXPECT_EQ(ran.out, "");
-	EXPECT_NE(ran.err.find("cannot open " + s.path("missing")), std::string::npos) << ran.err;
+	EXPECT_TRUE(ran.out == want);
+	EXPECT_EQ(ran.err, "strnvisx: cannot open " + s.path("missing") + ": No such file or directory\n");
 }
 
 // Reads the child's output until it holds want, or the child has been
