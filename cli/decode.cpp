@@ -9,9 +9,9 @@ namespace vorn_cli {
 
 Decoder::Decoder(Output &out, Notes &notes) : out_(out), notes_(notes) {}
 
-void Decoder::begin_source(const std::string &name, int /*reread_fd*/, uint64_t /*start*/)
+void Decoder::begin_source(const Source &src, int /*reread_fd*/, uint64_t /*start*/, uint64_t /*first*/)
 {
-	name_ = name;
+	name_ = src.name;
 	line_ = 1;
 	column_ = 0;
 	in_escape_ = 0;

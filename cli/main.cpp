@@ -30,16 +30,17 @@ namespace {
 // One source, from its first read to its end.  A source that cannot be
 // opened or read to its end is said, after the text of what it gave, and
 // the run goes on to the next; a failing output ends it.
-void render_source(const Source &src, Input &in, Sink &sink, Output &out, Notes &notes, Block &block)
+void render_source(const Source &src, const Window &window, Input &in, Sink &sink, Output &out, Notes &notes,
+		   Block &block)
 {
 	const std::string name = shown(src.name);
-	if (!in.open(src)) {
+	if (!in.open(src, window)) {
 		const int err = errno;
 		notes.bad_input(std::string(err == EISDIR || err == EBADF ? "cannot read " : "cannot open ") + name +
 				": " + strerror(err));
 		return;
 	}
-	sink.begin_source(src.name, in.reread_fd(), in.start());
+	sink.begin_source(src, in.reread_fd(), in.start(), window.skip);
 	std::string why;
 	while (!out.failed()) {
 		// Output as input arrives: what is rendered goes out before the
@@ -85,7 +86,7 @@ int main(int argc, char **argv)
 	Input in(STDIN_FILENO, stdin_closed);
 	// Once the output has failed, nothing more is read.
 	for (size_t i = 0; !out.failed() && i < o.sources.size(); i++)
-		render_source(o.sources[i], in, *sink, out, notes, block);
+		render_source(o.sources[i], o.window, in, *sink, out, notes, block);
 	if (!out.flush())
 		fail("cannot write the output: %s", strerror(out.error()));
 	notes.summary();

@@ -18,6 +18,7 @@ struct Options {
 	int flags = 0;
 	uint64_t size = UINT64_MAX; // the destination's capacity: always enough
 	Framing framing;
+	Window window; // the part of each source that is read
 	bool decode = false;
 	bool quiet = false;
 	std::vector<Source> sources; // in order; standard input when none is named

@@ -33,10 +33,10 @@ Records::Records(Output &out, Notes &notes, int flags, uint64_t size, Framing fr
 {
 }
 
-void Records::begin_source(const std::string &name, int reread_fd, uint64_t start)
+void Records::begin_source(const Source &src, int reread_fd, uint64_t start, uint64_t first)
 {
-	name_ = name;
-	at_ = 0;
+	name_ = src.name;
+	at_ = first;
 	number_ = 0;
 	open_ = false;
 	render_.set_source(reread_fd, start);

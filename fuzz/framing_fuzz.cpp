@@ -201,6 +201,8 @@ Decoded decoded(const Bytes &text)
 	return d;
 }
 
+const vorn_cli::Source source{vorn_cli::Source::file, "fuzz", {}};
+
 std::string shown(const Bytes &b)
 {
 	std::string s(b.begin(), b.end());
@@ -216,7 +218,7 @@ Decoded tool_decode(const Bytes &text, uint32_t seed, const MemFile &out_file)
 		vorn_cli::Output out(out_file.fd());
 		vorn_cli::Notes notes(out, true, false);
 		vorn_cli::Decoder dec(out, notes);
-		dec.begin_source("fuzz", -1, 0);
+		dec.begin_source(source, -1, 0, 0);
 		d.ok = in_chunks(text, seed, [&](const unsigned char *p, size_t n) { return dec.feed(p, n); });
 		dec.end_source();
 		if (!out.flush())
@@ -249,7 +251,7 @@ void run(const uint8_t *data, size_t size)
 		vorn_cli::Output out(out_file.fd());
 		vorn_cli::Notes notes(out, true, false);
 		vorn_cli::Records recs(out, notes, c.flags, c.size, c.framing, c.held_runs);
-		recs.begin_source("fuzz", c.reread ? source_file.fd() : -1, c.start);
+		recs.begin_source(source, c.reread ? source_file.fd() : -1, c.start, 0);
 		if (!in_chunks(src, c.seed, [&](const unsigned char *p, size_t n) { return recs.feed(p, n); }))
 			differs("framing", "feed failed: " + recs.error());
 		recs.end_source();

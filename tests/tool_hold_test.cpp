@@ -118,7 +118,7 @@ TEST(ToolHold, AChangedFileEndsItsRecord)
 		vorn_cli::Output out(out_fd);
 		vorn_cli::Notes notes(out, true, false);
 		vorn_cli::Records records(out, notes, STRNVISX_TRIM, UINT64_MAX, vorn_cli::Framing{}, runs);
-		records.begin_source("in", in, start);
+		records.begin_source({vorn_cli::Source::file, "in", {}}, in, start, 0);
 		EXPECT_TRUE(records.feed(reinterpret_cast<const unsigned char *>(head.data()), head.size()));
 		ASSERT_EQ(pwrite(in, "\x01", 1, static_cast<off_t>(start + changed)), 1);
 		EXPECT_FALSE(records.feed(reinterpret_cast<const unsigned char *>("Y"), 1));
