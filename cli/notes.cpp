@@ -41,12 +41,14 @@ void fail(const char *fmt, ...)
 	exit(2);
 }
 
-std::string shown(const std::string &s)
+std::string octal_text(const std::string &s)
 {
 	std::vector<char> text(4 * s.size() + 1);
 	vornns_strnvisx(text.data(), text.size(), s.data(), s.size(), STRNVISX_OCTAL);
 	return text.data();
 }
+
+std::string shown(const std::string &s) { return octal_text(s); }
 
 std::string described(unsigned char c)
 {

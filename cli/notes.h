@@ -18,8 +18,12 @@ __attribute__((format(printf, 1, 2))) void say(const char *fmt, ...);
 // The same, then exit status 2.
 [[noreturn]] __attribute__((format(printf, 1, 2))) void fail(const char *fmt, ...);
 
-// s as the routine renders it under the octal option, so that a byte of the
-// user's that a terminal would take for something else shows as \ooo.
+// s as the routine renders it under the octal option: a line of bytes
+// from 0x20 to 0x7f, whatever s holds.
+std::string octal_text(const std::string &s);
+
+// s as a message shows it: its octal text, so that a byte of the user's
+// that a terminal would take for something else shows as \ooo.
 std::string shown(const std::string &s);
 
 // A byte in a message: 'q' if it is plainly visible, else "byte 0x01".

@@ -19,8 +19,8 @@ namespace vorn_cli {
 namespace {
 
 const char usage[] =
-	"usage: strnvisx [-o] [-t] [-w W | -l] [-s N] [-a] [-j SKIP] [-N COUNT] [-q] [FILE ...]\n"
-	"       strnvisx [-o] [-t] [-w W | -l] [-s N] [-a] [-j SKIP] [-N COUNT] [-q] -x BYTES ...\n"
+	"usage: strnvisx [-o] [-t] [-w W | -l] [-s N] [-a] [-H] [-j SKIP] [-N COUNT] [-q] [FILE ...]\n"
+	"       strnvisx [-o] [-t] [-w W | -l] [-s N] [-a] [-H] [-j SKIP] [-N COUNT] [-q] -x BYTES ...\n"
 	"       strnvisx -d [-q] [FILE ... | -x BYTES ...]\n"
 	"Render each FILE (\"-\" or none: standard input) as strnvisx renders it:\n"
 	"backslashes doubled, optionally octal escapes and trimmed pad, and a newline.\n"
@@ -32,6 +32,9 @@ const char usage[] =
 	"  -l, --lines      make each input line a record, its newline not rendered\n"
 	"  -s, --size N     render each record into a destination of exactly N bytes\n"
 	"  -a, --offsets    write each record's offset in hexadecimal before its text\n"
+	"  -H, --with-name  write each record's file name and ':' before all that, as\n"
+	"                   grep -H does; the default with -a and more than one input\n"
+	"      --no-name    write no names\n"
 	"  -j, --skip SKIP  skip the first SKIP bytes of each input\n"
 	"  -N, --count COUNT\n"
 	"                   render at most COUNT bytes of each input; SKIP and COUNT\n"
@@ -51,7 +54,24 @@ const char usage[] =
 // What getopt_long returns: a short option's letter, or for a long option
 // one of these, past every letter, so that the two are told apart and an
 // option is named in messages as the user typed it.
-enum Id { octal, trim, hex, width, size, lines, offsets, skip, count, decode, quiet, help, version, ids };
+enum Id {
+	octal,
+	trim,
+	hex,
+	width,
+	size,
+	lines,
+	offsets,
+	with_name,
+	no_name,
+	skip,
+	count,
+	decode,
+	quiet,
+	help,
+	version,
+	ids
+};
 constexpr int long_base = 256;
 constexpr int operand = 1; // getopt_long's code for an operand, given in order
 
@@ -70,6 +90,8 @@ const std::array<Def, ids> defs{{
 	{size, 's', "size", required_argument},
 	{lines, 'l', "lines", no_argument},
 	{offsets, 'a', "offsets", no_argument},
+	{with_name, 'H', "with-name", no_argument},
+	{no_name, 0, "no-name", no_argument},
 	{skip, 'j', "skip", required_argument},
 	{count, 'N', "count", required_argument},
 	{decode, 'd', "decode", no_argument},
@@ -311,6 +333,7 @@ private:
 	Options o_;
 	std::array<std::string, ids> typed_; // each option as last typed, by Id
 	std::vector<std::string> files_;
+	int names_ = -1; // the last of -H (1) and --no-name (0), or neither (-1)
 };
 
 void Parser::apply(Id id, const std::string &typed, const char *arg)
@@ -329,6 +352,8 @@ void Parser::apply(Id id, const std::string &typed, const char *arg)
 	case size: o_.size = parse_count(typed, "size", arg, 0, SIZE_MAX); break;
 	case lines: o_.framing.lines = true; break;
 	case offsets: o_.framing.offsets = true; break;
+	case with_name: names_ = 1; break;
+	case no_name: names_ = 0; break;
 	case skip: o_.window.skip = parse_bytes(typed, "skip", arg); break;
 	case count: o_.window.count = parse_bytes(typed, "count", arg); break;
 	case decode: o_.decode = true; break;
@@ -349,6 +374,10 @@ void Parser::check_together() const
 	clash(lines, width);
 	for (Id id : {octal, trim, width, size, lines, offsets, skip, count})
 		clash(decode, id);
+	if (given(decode) && names_ == 1)
+		usage_error("options '" + shown(typed_[decode]) + "' and '" + shown(typed_[with_name]) +
+			    "' do not go together: decoding cannot tell the names in a text from its bytes, "
+			    "so it takes only text made without them (--no-name)");
 	if (given(hex) && !files_.empty())
 		usage_error("both " + typed_[hex] + " and FILE given: " + typed_[hex] + " takes the place of files");
 }
@@ -378,6 +407,8 @@ Options Parser::parse(int argc, char **argv)
 		else
 			o_.sources.push_back({Source::file, f, {}});
 	}
+	// Offsets of several sources cannot be told apart without their names.
+	o_.framing.names = names_ < 0 ? o_.framing.offsets && o_.sources.size() > 1 : names_ == 1;
 	return o_;
 }
 

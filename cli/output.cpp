@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,17 @@ char *Output::reserve(size_t n)
 	if (buf_.size() - used_ < n)
 		flush();
 	return reinterpret_cast<char *>(buf_.data()) + used_;
+}
+
+void Output::append(const char *p, size_t n)
+{
+	while (n > 0) {
+		const size_t piece = n < most ? n : most;
+		memcpy(reserve(piece), p, piece);
+		commit(piece);
+		p += piece;
+		n -= piece;
+	}
 }
 
 bool Output::flush()

@@ -28,6 +28,8 @@ public:
 	char *reserve(size_t n);
 	void commit(size_t n) { used_ += n; }
 	void put(char c) { *reserve(1) = c; commit(1); }
+	// p[0..n), of any length.
+	void append(const char *p, size_t n);
 	bool pending() const { return used_ != 0; }
 	// False if a write failed, now or before; error() is its errno.
 	bool flush();

@@ -36,6 +36,9 @@ Records::Records(Output &out, Notes &notes, int flags, uint64_t size, Framing fr
 void Records::begin_source(const Source &src, int reread_fd, uint64_t start, uint64_t first)
 {
 	name_ = src.name;
+	// Rendered with the octal option whatever the text's options, so that
+	// a name cannot end its line or forge another.
+	label_ = framing_.names ? octal_text(src.label()) + ":" : std::string();
 	at_ = first;
 	number_ = 0;
 	open_ = false;
@@ -44,6 +47,8 @@ void Records::begin_source(const Source &src, int reread_fd, uint64_t start, uin
 
 void Records::open_record()
 {
+	if (!label_.empty())
+		out_.append(label_.data(), label_.size());
 	if (framing_.offsets)
 		put_offset(out_, at_);
 	render_.begin();

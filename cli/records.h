@@ -39,6 +39,7 @@ private:
 	uint64_t size_;
 	Framing framing_;
 	std::string name_;
+	std::string label_; // with names: the source's, and ':', as text
 	uint64_t at_ = 0;     // bytes of the source seen
 	uint64_t number_ = 0; // records begun in this source
 	bool open_ = false;   // a record is begun and not ended

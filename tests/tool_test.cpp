@@ -129,8 +129,52 @@ TEST(Tool, FilesInOrder)
 	r = tool(posix);
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(r.out, "one\\\\\n\\001two\n");
-	r = tool({"-a", "-w", "3", a, b}); // offsets start again in each file
-	EXPECT_EQ(r.out, "00000000: one\n00000003: \\\\\n00000000: \x01tw\n00000003: o\n");
+	r = tool({"-a", "-w", "3", a, b}); // offsets start again in each file, named
+	EXPECT_EQ(r.out, a + ":00000000: one\n" + a + ":00000003: \\\\\n" + b + ":00000000: \x01tw\n" + b +
+				 ":00000003: o\n");
+}
+
+// -H writes each record's file name first, rendered under -o whatever the
+// text's options, so that no name can end its line or forge another; with
+// -a and more than one input it is the default, which --no-name turns off,
+// and of the two the last given holds.
+TEST(Tool, Names)
+{
+	Scratch s;
+	const std::string a = s.write("a", "ab\\"), b = s.write("b", "\001c\n"), odd = s.write("o\nd\\d\x1b", "x");
+	const std::string odd_text = s.path("o\\012d\\\\d\\033");
+	const Case cases[] = {
+		{"-H", {"-H", a}, "", a + ":ab\\\\\n", 0, ""},
+		{"--with-name, two files", {"--with-name", "-o", a, b}, "", a + ":ab\\\\\n" + b + ":\\001c\\012\n", 0, ""},
+		{"two files without -a: none", {a, b}, "", "ab\\\\\n\001c\n\n", 0, ""},
+		{"-a and one file: none", {"-a", a}, "", "00000000: ab\\\\\n", 0, ""},
+		{"-a and two files: names", {"-a", a, b}, "", a + ":00000000: ab\\\\\n" + b + ":00000000: \001c\n\n", 0, ""},
+		{"--no-name", {"-a", "--no-name", a, b}, "", "00000000: ab\\\\\n00000000: \001c\n\n", 0, ""},
+		{"-H then --no-name", {"-H", "--no-name", a}, "", "ab\\\\\n", 0, ""},
+		{"--no-name then -H", {"--no-name", "-H", a}, "", a + ":ab\\\\\n", 0, ""},
+		{"each record", {"-H", "-w", "2", "-j", "1", a}, "", a + ":b\\\\\n", 0, ""},
+		{"each line", {"-H", "-a", "-l", "-o", b, a}, "", b + ":00000000: \\001c\n" + a + ":00000000: ab\\\\\n", 0, ""},
+		{"standard input", {"-H", "-t"}, " in ", "(standard input):in\n", 0, ""},
+		{"-x sources", {"-a", "-x", "41", "-x", "42"}, "", "hex bytes #1:00000000: A\nhex bytes #2:00000000: B\n", 0, ""},
+		{"a name that would forge a line", {"-H", odd}, "", odd_text + ":x\n", 0, ""},
+		{"an empty source with -w has no record", {"-H", "-w", "4", "/dev/null", a}, "", a + ":ab\\\\\n", 0, ""},
+		{"a cut text", {"-H", "-s", "2", a}, "", a + ":a\n", 1, "text cut short to fit 2 bytes"},
+		{"decoding text made without names", {"-d", "-H", "--no-name"}, "a\\\\", "a\\", 0, ""},
+		{"decoding refuses -H", {"-d", "-H"}, "a", "", 2,
+		 "options '-d' and '-H' do not go together: decoding cannot tell the names in a text from its bytes"},
+		{"and --with-name", {"--with-name", "--decode"}, "a", "", 2,
+		 "options '--decode' and '--with-name' do not go together"},
+		{"--w is ambiguous now", {"--w", "2"}, "a", "", 2, "option '--w' is ambiguous: --width or --with-name?"},
+	};
+	for (const Case &c : cases) {
+		Ran r = tool(c.args, c.in);
+		EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+		EXPECT_EQ(r.out, c.out) << c.what;
+		if (*c.err)
+			EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << ": " << r.err;
+		else
+			EXPECT_EQ(r.err, "") << c.what;
+	}
 }
 
 // Bad usage: one line that names the problem as the user wrote it, no
@@ -214,7 +258,7 @@ TEST(Tool, BadInputsGoOn)
 		{"a directory", {"-o", a, dir, b}, "one\\\\\ntwo\n", is_dir},
 		{"nothing readable", {missing, dir}, "", no_file + is_dir},
 		{"standard input among them", {missing, "-"}, "in\n", no_file},
-		{"records and offsets", {"-a", "-w", "2", dir, b}, "00000000: tw\n00000002: o\n", is_dir},
+		{"records and offsets", {"-a", "-w", "2", dir, b}, b + ":00000000: tw\n" + b + ":00000002: o\n", is_dir},
 		{"a cut text too: 2 wins", {"-s", "3", a, missing}, "on\n",
 		 a + ": text cut short to fit 3 bytes; the whole text needs 6 bytes with its terminator\n" + no_file},
 		{"decoding", {"-d", missing, b}, "two", no_file},
