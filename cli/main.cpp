@@ -27,6 +27,22 @@ using namespace vorn_cli;
 
 namespace {
 
+// An error once output has begun: what was complete is written first.
+[[noreturn]] void stop(Output &out, const std::string &why)
+{
+	if (!out.flush())
+		say("cannot write the output: %s", strerror(out.error()));
+	fail("%s", why.c_str());
+}
+
+// Why the output to a terminal ended.
+std::string refusal(const Source &src, unsigned char byte, bool decoding)
+{
+	return shown(src.name) + (decoding ? ": the decoded bytes hold " : ": the text holds ") + described(byte) +
+	       ", which a terminal would act on: the output ends before it; " +
+	       (decoding ? "--raw writes such bytes as they are" : "-o writes such bytes as \\ooo, --raw as they are");
+}
+
 // One source, from its first read to its end.  A source that cannot be
 // opened or read to its end is said, after the text of what it gave, and
 // the run goes on to the next; a failing output ends it.
@@ -76,6 +92,10 @@ int main(int argc, char **argv)
 	const Options o = parse_options(argc, argv);
 
 	Output out(STDOUT_FILENO);
+	// The text of the octal option steers no terminal; any other is
+	// refused the bytes that would.
+	if (!o.raw && (o.flags & STRNVISX_OCTAL) == 0 && isatty(STDOUT_FILENO) != 0)
+		out.guard_terminal();
 	Notes notes(out, o.quiet, same_file_or_terminal(STDOUT_FILENO, STDERR_FILENO));
 	std::unique_ptr<Sink> sink;
 	if (o.decode)
@@ -85,8 +105,11 @@ int main(int argc, char **argv)
 	Block block(block_size);
 	Input in(STDIN_FILENO, stdin_closed);
 	// Once the output has failed, nothing more is read.
-	for (size_t i = 0; !out.failed() && i < o.sources.size(); i++)
+	for (size_t i = 0; !out.failed() && i < o.sources.size(); i++) {
 		render_source(o.sources[i], o.window, in, *sink, out, notes, block);
+		if (out.refused())
+			stop(out, refusal(o.sources[i], out.refused_byte(), o.decode));
+	}
 	if (!out.flush())
 		fail("cannot write the output: %s", strerror(out.error()));
 	notes.summary();

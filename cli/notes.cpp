@@ -48,7 +48,14 @@ std::string octal_text(const std::string &s)
 	return text.data();
 }
 
-std::string shown(const std::string &s) { return octal_text(s); }
+std::string shown(const std::string &s)
+{
+	// The routine lets DEL pass; a message on a terminal shows it too.
+	std::string text;
+	for (const char c : octal_text(s))
+		text += c == '\x7f' ? std::string("\\177") : std::string(1, c);
+	return text;
+}
 
 std::string described(unsigned char c)
 {

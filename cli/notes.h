@@ -22,8 +22,8 @@ __attribute__((format(printf, 1, 2))) void say(const char *fmt, ...);
 // from 0x20 to 0x7f, whatever s holds.
 std::string octal_text(const std::string &s);
 
-// s as a message shows it: its octal text, so that a byte of the user's
-// that a terminal would take for something else shows as \ooo.
+// s as a message shows it: its octal text, and DEL as \177, so that no byte
+// of the user's that a terminal would act on goes to it.
 std::string shown(const std::string &s);
 
 // A byte in a message: 'q' if it is plainly visible, else "byte 0x01".

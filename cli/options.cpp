@@ -44,9 +44,14 @@ const char usage[] =
 	"                   exact for the text of -o and -o -w W; of text made with\n"
 	"                   -l the newlines are lost, with -t the pad, with -s what was\n"
 	"                   cut, and with -a the offsets come back as bytes\n"
+	"      --raw        write bytes that steer a terminal to one all the same\n"
 	"  -q, --quiet      say nothing of texts cut short; the exit status still does\n"
 	"  -h, --help       print this help\n"
 	"      --version    print the version\n"
+	"\n"
+	"On a terminal, without -o or --raw, no byte below 0x20 but newline and tab,\n"
+	"and no 0x7F, is written: the output ends before the first, with status 2.\n"
+	"/sys and /proc strings end in a newline: add -l to leave it out of the text.\n"
 	"\n"
 	"Exit status: 0 if every text fit, 1 if one was cut short (or, decoding,\n"
 	"ended inside an escape), 2 on bad usage, input or output.\n";
@@ -67,6 +72,7 @@ enum Id {
 	skip,
 	count,
 	decode,
+	raw,
 	quiet,
 	help,
 	version,
@@ -95,6 +101,7 @@ const std::array<Def, ids> defs{{
 	{skip, 'j', "skip", required_argument},
 	{count, 'N', "count", required_argument},
 	{decode, 'd', "decode", no_argument},
+	{raw, 0, "raw", no_argument},
 	{quiet, 'q', "quiet", no_argument},
 	{help, 'h', "help", no_argument},
 	{version, 0, "version", no_argument},
@@ -357,6 +364,7 @@ void Parser::apply(Id id, const std::string &typed, const char *arg)
 	case skip: o_.window.skip = parse_bytes(typed, "skip", arg); break;
 	case count: o_.window.count = parse_bytes(typed, "count", arg); break;
 	case decode: o_.decode = true; break;
+	case raw: o_.raw = true; break;
 	case quiet: o_.quiet = true; break;
 	case help: print_and_exit(usage);
 	case version: print_and_exit(std::string("strnvisx (vorn) ") + VORN_VERSION + "\n");

@@ -21,6 +21,7 @@ struct Options {
 	Window window; // the part of each source that is read
 	bool decode = false;
 	bool quiet = false;
+	bool raw = false; // bytes that steer a terminal may go to one
 	std::vector<Source> sources; // in order; standard input when none is named
 };
 

@@ -28,6 +28,23 @@ char *Output::reserve(size_t n)
 	return reinterpret_cast<char *>(buf_.data()) + used_;
 }
 
+// How many of the n bytes just written at used_ are kept: those before the
+// first that steers a terminal, and none once one has come.
+size_t Output::guarded(size_t n)
+{
+	if (refused_)
+		return 0;
+	const unsigned char *p = buf_.data() + used_;
+	for (size_t k = 0; k < n; k++) {
+		if (steers_terminal(p[k])) {
+			refused_ = true;
+			refused_byte_ = p[k];
+			return k;
+		}
+	}
+	return n;
+}
+
 void Output::append(const char *p, size_t n)
 {
 	while (n > 0) {

@@ -42,6 +42,9 @@ struct Invocation {
 	// Writes standard input through a pipe instead, and returns.
 	std::function<void(int fd)> pipe_in;
 	std::string out_file; // standard output is this file (/dev/full), not read back
+	// Standard output is a terminal: a pseudo-terminal that passes bytes
+	// as they are, read back; standard input must not be a pipe.
+	bool out_tty = false;
 	bool close_in = false, close_out = false, close_err = false;
 	bool err_to_out = false; // standard error is standard output
 	// Limits on the tool; 0 for none.
