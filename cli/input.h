@@ -60,6 +60,11 @@ public:
 	uint64_t start() const { return start_; }
 	// The source's bytes read or passed over so far.
 	uint64_t offset() const { return offset_; }
+	// Nothing is left to read: the window or the bytes in memory are used up.
+	bool used_up() const
+	{
+		return offset_ >= end_ || (source_->kind == Source::in_memory && offset_ == source_->data.size());
+	}
 	void close();
 
 private:

@@ -70,7 +70,7 @@ void render_source(const Source &src, const Window &window, Input &in, Sink &sin
 			why = "cannot read " + name + " at byte " + std::to_string(in.offset()) + ": " + strerror(errno);
 			break;
 		}
-		if (!sink.feed(block.data(), static_cast<size_t>(n))) {
+		if (!sink.feed(block.data(), static_cast<size_t>(n), in.used_up())) {
 			why = name + ": " + sink.error();
 			break;
 		}

@@ -66,7 +66,7 @@ void Records::close_record()
 			   r.need);
 }
 
-bool Records::feed(const unsigned char *p, size_t n)
+bool Records::feed(const unsigned char *p, size_t n, bool final)
 {
 	while (n > 0) {
 		if (!open_)
@@ -87,6 +87,8 @@ bool Records::feed(const unsigned char *p, size_t n)
 			}
 			left_ -= take;
 		}
+		// The source's last byte ends its record too.
+		last = last || (final && take == n);
 		if (!render_.add(p, take, at_, last))
 			return false;
 		p += take + newline;

@@ -25,7 +25,7 @@ public:
 	Records(Output &out, Notes &notes, int flags, uint64_t size, Framing framing,
 		size_t held_runs = PadHold::most_runs);
 	void begin_source(const Source &src, int reread_fd, uint64_t start, uint64_t first) override;
-	bool feed(const unsigned char *p, size_t n) override;
+	bool feed(const unsigned char *p, size_t n, bool final) override;
 	void end_source() override;
 	const std::string &error() const override { return render_.error(); }
 

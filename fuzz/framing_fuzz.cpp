@@ -219,7 +219,7 @@ Decoded tool_decode(const Bytes &text, uint32_t seed, const MemFile &out_file)
 		vorn_cli::Notes notes(out, true, false);
 		vorn_cli::Decoder dec(out, notes);
 		dec.begin_source(source, -1, 0, 0);
-		d.ok = in_chunks(text, seed, [&](const unsigned char *p, size_t n) { return dec.feed(p, n); });
+		d.ok = in_chunks(text, seed, [&](const unsigned char *p, size_t n) { return dec.feed(p, n, false); });
 		dec.end_source();
 		if (!out.flush())
 			differs("decoding", "the output cannot be written");
@@ -252,7 +252,7 @@ void run(const uint8_t *data, size_t size)
 		vorn_cli::Notes notes(out, true, false);
 		vorn_cli::Records recs(out, notes, c.flags, c.size, c.framing, c.held_runs);
 		recs.begin_source(source, c.reread ? source_file.fd() : -1, c.start, 0);
-		if (!in_chunks(src, c.seed, [&](const unsigned char *p, size_t n) { return recs.feed(p, n); }))
+		if (!in_chunks(src, c.seed, [&](const unsigned char *p, size_t n) { return recs.feed(p, n, false); }))
 			differs("framing", "feed failed: " + recs.error());
 		recs.end_source();
 		if (!out.flush())

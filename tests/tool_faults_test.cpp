@@ -259,6 +259,45 @@ TEST(ToolFaults, AlternatingPadFromAPipeSpills)
 	EXPECT_NE(ran.err.find("in " + s.dir() + ": File too large"), std::string::npos) << ran.err;
 }
 
+// Pad that ends its record needs no temporary file, though memory cannot
+// hold its runs: at the end of the input in the read that brings it, or in
+// the last piece of a record, a line or what -N lets through, whatever came
+// before.  Pad inside a
+// record that the next read follows with a byte that is not pad needs none
+// either.  The tool reads a block at a time: these sources are longer than
+// one when a record's pad is to span two reads.
+TEST(ToolFaults, PadThatEndsItsRecordIsNotSpilled)
+{
+	Scratch s;
+	const std::string pad = alternating_pad(100000, 7), more = alternating_pad(50000, 8);
+	const std::string longer = alternating_pad(150000, 9); // spans two reads
+	ASSERT_LT(pad.size() + 2, block);
+	ASSERT_GT(longer.size(), block);
+	const int trim = STRNVISX_TRIM, both = STRNVISX_TRIM | STRNVISX_OCTAL;
+	const struct {
+		std::vector<std::string> args;
+		std::string in, out;
+	} cases[] = {
+		{{"-t"}, "A" + pad, "A\n"},
+		{{"-t", "-o"}, "\x01" + pad, "\\001\n"},
+		{{"-t", "-w", std::to_string(1 + longer.size())}, "A" + longer + "B", "A\nB\n"},
+		{{"-t", "-l"}, "A" + longer + "\nB" + more + "\n\n", "A\nB\n\n"},
+		{{"-t", "-N", std::to_string(1 + longer.size())}, "A" + longer + "B", "A\n"},
+		{{"-t"}, "A" + pad + "Z" + more.substr(0, 20000), rendered("A" + pad + "Z", trim) + "\n"},
+		{{"-t", "-o", "-a"}, more + "Z" + pad + "Z" + more, "00000000: " + rendered(more + "Z" + pad + "Z", both) + "\n"},
+	};
+	for (const auto &c : cases) {
+		Invocation r;
+		r.args = c.args;
+		r.in = c.in;
+		r.in_pipe = true;
+		r.env = {"TMPDIR=" + s.path("missing")};
+		Ran ran = tool(r);
+		EXPECT_EQ(ran.status, 0) << c.args[0] << " " << c.args.back() << ": " << ran.err;
+		EXPECT_TRUE(ran.out == c.out) << c.args[0] << " " << c.args.back() << ": " << ran.out.size() << " bytes";
+	}
+}
+
 // A trimmed record whose inner pad is many times the memory the tool may
 // use: the pad it holds back must not be kept in memory.
 TEST(ToolFaults, MemoryStaysBounded)

@@ -157,12 +157,18 @@ Ran tool(const Invocation &run)
 	Scratch s;
 	const std::string in = s.write("in", run.in), out = s.path("out"), err = s.path("err");
 	int pipe_fds[2] = {-1, -1};
-	if (run.pipe_in && pipe2(pipe_fds, O_CLOEXEC) != 0)
+	if ((run.pipe_in || run.in_pipe) && pipe2(pipe_fds, O_CLOEXEC) != 0)
 		ADD_FAILURE() << "pipe2 failed";
+	if (run.in_pipe) {
+		if (fcntl(pipe_fds[1], F_SETPIPE_SZ, 1 << 20) < static_cast<int>(run.in.size()) ||
+		    !write_all(pipe_fds[1], run.in.data(), run.in.size()))
+			ADD_FAILURE() << "the pipe cannot hold " << run.in.size() << " bytes";
+		close(pipe_fds[1]);
+	}
 	const Terminal terminal = run.out_tty ? open_terminal() : Terminal();
 	const pid_t pid = fork();
 	if (pid == 0) {
-		int fd[3] = {run.pipe_in ? pipe_fds[0]
+		int fd[3] = {run.pipe_in || run.in_pipe ? pipe_fds[0]
 					 : open((run.in_file.empty() ? in : run.in_file).c_str(), O_RDONLY),
 			     run.out_tty ? terminal.slave
 					 : open((run.out_file.empty() ? out : run.out_file).c_str(),
@@ -191,6 +197,8 @@ Ran tool(const Invocation &run)
 			putenv(const_cast<char *>(e.c_str()));
 		exec_tool(run.args);
 	}
+	if (run.in_pipe)
+		close(pipe_fds[0]);
 	if (run.pipe_in) {
 		close(pipe_fds[0]);
 		run.pipe_in(pipe_fds[1]);
