@@ -39,6 +39,7 @@ TEST(ToolSkip, Invocations)
 		{"a skip past the end leaves an empty text", {"-j", "100"}, az, "\n", 0},
 		{"and no record with -w", {"-j", "100", "-w", "4"}, az, "", 0},
 		{"a count past the end", {"-j", "24", "-N", "1k"}, az, "yz\n", 0},
+		{"a skip past any file", {"-a", "-j", "0xffffffffffffffff", "-N", "1"}, az, "ffffffffffffffff: \n", 0},
 		{"-w records begin at the skip", {"-a", "-w", "4", "-j", "2", "-N", "9"}, az,
 		 "00000002: cdef\n00000006: ghij\n0000000a: k\n", 0},
 		{"-l lines begin at the skip", {"-a", "-l", "-j", "1"}, "ab\ncd\n", "00000001: b\n00000003: cd\n", 0},
