@@ -40,7 +40,7 @@ private:
 	Framing framing_;
 	std::string name_;
 	std::string label_; // with names: the source's, and ':', as text
-	uint64_t at_ = 0;     // bytes of the source seen
+	uint64_t at_ = 0;     // the source offset of the next byte: past the skip
 	uint64_t number_ = 0; // records begun in this source
 	bool open_ = false;   // a record is begun and not ended
 	uint64_t left_ = 0;   // with a width: bytes still to come of this record
