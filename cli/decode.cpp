@@ -9,9 +9,9 @@ namespace vorn_cli {
 
 Decoder::Decoder(Output &out, Notes &notes) : out_(out), notes_(notes) {}
 
-void Decoder::begin_source(const std::string &name, int /*reread_fd*/, uint64_t /*start*/)
+void Decoder::begin_source(const Source &src, int /*reread_fd*/, uint64_t /*start*/, uint64_t /*first*/)
 {
-	name_ = name;
+	name_ = src.name;
 	line_ = 1;
 	column_ = 0;
 	in_escape_ = 0;
@@ -55,7 +55,7 @@ const unsigned char *find(const unsigned char *p, const unsigned char *end, unsi
 // Line by line, so that nothing is held reserved in the output while a note
 // on a text's end is written: with standard error on the same file, a note
 // writes out the output first.
-bool Decoder::feed(const unsigned char *p, size_t n)
+bool Decoder::feed(const unsigned char *p, size_t n, bool /*final*/)
 {
 	const unsigned char *const end = p + n;
 	while (p < end) {

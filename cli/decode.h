@@ -19,9 +19,9 @@ namespace vorn_cli {
 class Decoder : public Sink {
 public:
 	Decoder(Output &out, Notes &notes);
-	void begin_source(const std::string &name, int reread_fd, uint64_t start) override;
+	void begin_source(const Source &src, int reread_fd, uint64_t start, uint64_t first) override;
 	// False at a backslash that begins no escape.
-	bool feed(const unsigned char *p, size_t n) override;
+	bool feed(const unsigned char *p, size_t n, bool final) override;
 	void end_source() override;
 	const std::string &error() const override { return error_; }
 

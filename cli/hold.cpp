@@ -72,6 +72,11 @@ bool PadHold::add(const unsigned char *p, size_t n, uint64_t at)
 {
 	if (n == 0)
 		return true;
+	// More runs than memory takes were held, and more pad has come, not a
+	// byte that is not pad: only now do they go to the temporary file, so
+	// that pad that ends its record in the piece that brought it never does.
+	if (runs_.size() > most_runs_ && !spill())
+		return false;
 	if (held_ == 0)
 		first_ = at;
 	held_ += n;
@@ -85,14 +90,10 @@ bool PadHold::add(const unsigned char *p, size_t n, uint64_t at)
 		if (!runs_.empty() && runs_.back().byte == b) {
 			runs_.back().count += j - i;
 		} else {
-			if (runs_.size() >= most_runs_) {
-				if (reread_fd_ >= 0) {
-					runs_.clear();
-					in_source_ = true;
-					return true;
-				}
-				if (!spill())
-					return false;
+			if (runs_.size() >= most_runs_ && reread_fd_ >= 0) {
+				runs_.clear();
+				in_source_ = true;
+				return true;
 			}
 			runs_.push_back({j - i, b});
 		}

@@ -5,7 +5,8 @@
 // 0xff), so it is held as runs, and a run of any length costs a few bytes.
 // Only a long stretch of pad of alternating kinds needs more: from a
 // regular file it is read again where it lies; from a pipe it goes to a
-// temporary file in TMPDIR, of bounded size.
+// temporary file in TMPDIR, of bounded size, once a piece of pad follows
+// the one that took the runs past what memory holds.
 #ifndef VORN_CLI_HOLD_H
 #define VORN_CLI_HOLD_H
 
@@ -20,7 +21,8 @@ namespace vorn_cli {
 
 class PadHold {
 public:
-	// Runs held in memory, 16 bytes each, before the pad goes elsewhere.
+	// Runs held in memory, 16 bytes each, before the pad goes elsewhere;
+	// the piece that goes past them is held whole, at most a block.
 	static constexpr size_t most_runs = 8192;
 	// The temporary file never grows past this: a run takes 2 bytes in it,
 	// and 1 more for every 7 bits of its length past the first 7.
@@ -44,7 +46,7 @@ public:
 	void set_source(int reread_fd, uint64_t start);
 	bool empty() const { return held_ == 0; }
 	// p[0..n), pad only, from offset at of the source, follows what is held.
-	// False if it could not be held; error() says why.
+	// False if what was held could not be kept; error() says why.
 	bool add(const unsigned char *p, size_t n, uint64_t at);
 	// Drops what is held; called twice a record, so cheap when nothing is.
 	void clear()

@@ -27,23 +27,6 @@ using namespace vorn_cli;
 
 namespace {
 
-// Every source is checked before anything is written, so that a bad name
-// leaves the output empty; they are opened one at a time later.
-void check_sources(const Options &o, bool stdin_closed)
-{
-	for (const Source &s : o.sources) {
-		int err = 0;
-		if (s.kind == Source::standard_input)
-			err = stdin_closed ? EBADF : 0;
-		else if (s.kind == Source::file)
-			err = check_readable(s.name.c_str());
-		if (err == EISDIR || err == EBADF)
-			fail("cannot read %s: %s", shown(s.name).c_str(), strerror(err));
-		if (err != 0)
-			fail("cannot open %s: %s", shown(s.name).c_str(), strerror(err));
-	}
-}
-
 // An error once output has begun: what was complete is written first.
 [[noreturn]] void stop(Output &out, const std::string &why)
 {
@@ -52,36 +35,50 @@ void check_sources(const Options &o, bool stdin_closed)
 	fail("%s", why.c_str());
 }
 
-// One source, from its first read to its end or the error that ends the
-// run.  False if the output has failed, so that no more is read.
-bool render_source(const Source &src, Input &in, Sink &sink, Output &out, Block &block)
+// Why the output to a terminal ended.
+std::string refusal(const Source &src, unsigned char byte, bool decoding)
+{
+	return shown(src.name) + (decoding ? ": the decoded bytes hold " : ": the text holds ") + described(byte) +
+	       ", which a terminal would act on: the output ends before it; " +
+	       (decoding ? "--raw writes such bytes as they are" : "-o writes such bytes as \\ooo, --raw as they are");
+}
+
+// One source, from its first read to its end.  A source that cannot be
+// opened or read to its end is said, after the text of what it gave, and
+// the run goes on to the next; a failing output ends it.
+void render_source(const Source &src, const Window &window, Input &in, Sink &sink, Output &out, Notes &notes,
+		   Block &block)
 {
 	const std::string name = shown(src.name);
-	if (!in.open(src))
-		stop(out, "cannot open " + name + ": " + strerror(errno));
-	sink.begin_source(src.name, in.reread_fd(), in.start());
+	if (!in.open(src, window)) {
+		const int err = errno;
+		notes.bad_input(std::string(err == EISDIR || err == EBADF ? "cannot read " : "cannot open ") + name +
+				": " + strerror(err));
+		return;
+	}
+	sink.begin_source(src, in.reread_fd(), in.start(), window.skip);
+	std::string why;
 	while (!out.failed()) {
 		// Output as input arrives: what is rendered goes out before the
 		// tool waits for more.
 		if (out.pending() && in.would_wait())
 			out.flush();
-		const uint64_t at = in.offset();
 		const ssize_t n = in.read(block.data(), block.size());
 		if (n == 0)
 			break;
 		if (n < 0) {
-			const int err = errno;
-			sink.end_source();
-			stop(out, "cannot read " + name + " at byte " + std::to_string(at) + ": " + strerror(err));
+			why = "cannot read " + name + " at byte " + std::to_string(in.offset()) + ": " + strerror(errno);
+			break;
 		}
-		if (!sink.feed(block.data(), static_cast<size_t>(n))) {
-			sink.end_source();
-			stop(out, name + ": " + sink.error());
+		if (!sink.feed(block.data(), static_cast<size_t>(n), in.used_up())) {
+			why = name + ": " + sink.error();
+			break;
 		}
 	}
 	sink.end_source();
 	in.close();
-	return !out.failed();
+	if (!why.empty())
+		notes.bad_input(why);
 }
 
 } // namespace
@@ -93,9 +90,12 @@ int main(int argc, char **argv)
 	// killing the tool.
 	(void)signal(SIGXFSZ, SIG_IGN);
 	const Options o = parse_options(argc, argv);
-	check_sources(o, stdin_closed);
 
 	Output out(STDOUT_FILENO);
+	// The text of the octal option steers no terminal; any other is
+	// refused the bytes that would.
+	if (!o.raw && (o.flags & STRNVISX_OCTAL) == 0 && isatty(STDOUT_FILENO) != 0)
+		out.guard_terminal();
 	Notes notes(out, o.quiet, same_file_or_terminal(STDOUT_FILENO, STDERR_FILENO));
 	std::unique_ptr<Sink> sink;
 	if (o.decode)
@@ -103,11 +103,13 @@ int main(int argc, char **argv)
 	else
 		sink = std::make_unique<Records>(out, notes, o.flags, o.size, o.framing);
 	Block block(block_size);
-	Input in;
+	Input in(STDIN_FILENO, stdin_closed);
 	// Once the output has failed, nothing more is read.
-	bool writing = true;
-	for (size_t i = 0; writing && i < o.sources.size(); i++)
-		writing = render_source(o.sources[i], in, *sink, out, block);
+	for (size_t i = 0; !out.failed() && i < o.sources.size(); i++) {
+		render_source(o.sources[i], o.window, in, *sink, out, notes, block);
+		if (out.refused())
+			stop(out, refusal(o.sources[i], out.refused_byte(), o.decode));
+	}
 	if (!out.flush())
 		fail("cannot write the output: %s", strerror(out.error()));
 	notes.summary();

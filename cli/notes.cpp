@@ -41,11 +41,20 @@ void fail(const char *fmt, ...)
 	exit(2);
 }
 
-std::string shown(const std::string &s)
+std::string octal_text(const std::string &s)
 {
 	std::vector<char> text(4 * s.size() + 1);
 	vornns_strnvisx(text.data(), text.size(), s.data(), s.size(), STRNVISX_OCTAL);
 	return text.data();
+}
+
+std::string shown(const std::string &s)
+{
+	// The routine lets DEL pass; a message on a terminal shows it too.
+	std::string text;
+	for (const char c : octal_text(s))
+		text += c == '\x7f' ? std::string("\\177") : std::string(1, c);
+	return text;
 }
 
 std::string described(unsigned char c)
@@ -90,6 +99,14 @@ void Notes::inside_escape(const std::string &source, uint64_t line, const std::s
 	say("%s: line %llu: the text ends inside the escape '%s', as one cut short by an exact fill does; "
 	    "the bytes before it are decoded",
 	    shown(source).c_str(), static_cast<unsigned long long>(line), escape.c_str());
+}
+
+void Notes::bad_input(const std::string &message)
+{
+	bad_input_ = true;
+	if (flush_first_)
+		out_.flush();
+	say("%s", message.c_str());
 }
 
 void Notes::summary()

@@ -18,8 +18,12 @@ __attribute__((format(printf, 1, 2))) void say(const char *fmt, ...);
 // The same, then exit status 2.
 [[noreturn]] __attribute__((format(printf, 1, 2))) void fail(const char *fmt, ...);
 
-// s as the routine renders it under the octal option, so that a byte of the
-// user's that a terminal would take for something else shows as \ooo.
+// s as the routine renders it under the octal option: a line of bytes
+// from 0x20 to 0x7f, whatever s holds.
+std::string octal_text(const std::string &s);
+
+// s as a message shows it: its octal text, and DEL as \177, so that no byte
+// of the user's that a terminal would act on goes to it.
 std::string shown(const std::string &s);
 
 // A byte in a message: 'q' if it is plainly visible, else "byte 0x01".
@@ -43,9 +47,12 @@ public:
 		 uint64_t need);
 	// A text to decode ends inside the escape it shows.
 	void inside_escape(const std::string &source, uint64_t line, const std::string &escape);
+	// A source that could not be opened or read to its end: said always,
+	// after the text written before it, and the run ends with status 2.
+	void bad_input(const std::string &message);
 	// The line that sums up the notes not written, if there were any.
 	void summary();
-	int status() const { return count_ != 0 ? 1 : 0; }
+	int status() const { return bad_input_ ? 2 : count_ != 0 ? 1 : 0; }
 
 private:
 	bool write_this();
@@ -56,6 +63,7 @@ private:
 	uint64_t count_ = 0;
 	uint64_t largest_ = 0; // the most bytes a cut text needs
 	bool escapes_ = false; // the notes are on texts to decode
+	bool bad_input_ = false;
 };
 
 } // namespace vorn_cli

@@ -19,8 +19,8 @@ namespace vorn_cli {
 namespace {
 
 const char usage[] =
-	"usage: strnvisx [-o] [-t] [-w W | -l] [-s N] [-a] [-q] [FILE ...]\n"
-	"       strnvisx [-o] [-t] [-w W | -l] [-s N] [-a] [-q] -x BYTES ...\n"
+	"usage: strnvisx [-o] [-t] [-w W | -l] [-s N] [-a] [-H] [-j SKIP] [-N COUNT] [-q] [FILE ...]\n"
+	"       strnvisx [-o] [-t] [-w W | -l] [-s N] [-a] [-H] [-j SKIP] [-N COUNT] [-q] -x BYTES ...\n"
 	"       strnvisx -d [-q] [FILE ... | -x BYTES ...]\n"
 	"Render each FILE (\"-\" or none: standard input) as strnvisx renders it:\n"
 	"backslashes doubled, optionally octal escapes and trimmed pad, and a newline.\n"
@@ -32,13 +32,26 @@ const char usage[] =
 	"  -l, --lines      make each input line a record, its newline not rendered\n"
 	"  -s, --size N     render each record into a destination of exactly N bytes\n"
 	"  -a, --offsets    write each record's offset in hexadecimal before its text\n"
+	"  -H, --with-name  write each record's file name and ':' before all that, as\n"
+	"                   grep -H does; the default with -a and more than one input\n"
+	"      --no-name    write no names\n"
+	"  -j, --skip SKIP  skip the first SKIP bytes of each input\n"
+	"  -N, --count COUNT\n"
+	"                   render at most COUNT bytes of each input; SKIP and COUNT\n"
+	"                   as od takes them: 0x for hexadecimal, a leading 0 for\n"
+	"                   octal, then b (512), K (1024), KB (1000), M, MB, G, ...\n"
 	"  -d, --decode     turn each line of text back into bytes, its newline dropped:\n"
 	"                   exact for the text of -o and -o -w W; of text made with\n"
 	"                   -l the newlines are lost, with -t the pad, with -s what was\n"
 	"                   cut, and with -a the offsets come back as bytes\n"
+	"      --raw        write bytes that steer a terminal to one all the same\n"
 	"  -q, --quiet      say nothing of texts cut short; the exit status still does\n"
 	"  -h, --help       print this help\n"
 	"      --version    print the version\n"
+	"\n"
+	"On a terminal, without -o or --raw, no byte below 0x20 but newline and tab,\n"
+	"and no 0x7F, is written: the output ends before the first, with status 2.\n"
+	"/sys and /proc strings end in a newline: add -l to leave it out of the text.\n"
 	"\n"
 	"Exit status: 0 if every text fit, 1 if one was cut short (or, decoding,\n"
 	"ended inside an escape), 2 on bad usage, input or output.\n";
@@ -46,7 +59,25 @@ const char usage[] =
 // What getopt_long returns: a short option's letter, or for a long option
 // one of these, past every letter, so that the two are told apart and an
 // option is named in messages as the user typed it.
-enum Id { octal, trim, hex, width, size, lines, offsets, decode, quiet, help, version, ids };
+enum Id {
+	octal,
+	trim,
+	hex,
+	width,
+	size,
+	lines,
+	offsets,
+	with_name,
+	no_name,
+	skip,
+	count,
+	decode,
+	raw,
+	quiet,
+	help,
+	version,
+	ids
+};
 constexpr int long_base = 256;
 constexpr int operand = 1; // getopt_long's code for an operand, given in order
 
@@ -65,7 +96,12 @@ const std::array<Def, ids> defs{{
 	{size, 's', "size", required_argument},
 	{lines, 'l', "lines", no_argument},
 	{offsets, 'a', "offsets", no_argument},
+	{with_name, 'H', "with-name", no_argument},
+	{no_name, 0, "no-name", no_argument},
+	{skip, 'j', "skip", required_argument},
+	{count, 'N', "count", required_argument},
 	{decode, 'd', "decode", no_argument},
+	{raw, 0, "raw", no_argument},
 	{quiet, 'q', "quiet", no_argument},
 	{help, 'h', "help", no_argument},
 	{version, 0, "version", no_argument},
@@ -196,6 +232,68 @@ int hex_digit(char c)
 	return -1;
 }
 
+// The multiplier a suffix of a number of bytes stands for, as od takes
+// them: b for 512; k, K, m, M, G, T, P or E alone or with iB for a power of
+// 1024, with B for a power of 1000.  0 for anything else.
+uint64_t multiplier(const char *s)
+{
+	if (*s == '\0')
+		return 1;
+	if (strcmp(s, "b") == 0)
+		return 512;
+	static const char prefixes[] = "kKmMGTPE";
+	static const int powers[] = {1, 1, 2, 2, 3, 4, 5, 6};
+	const char *p = strchr(prefixes, *s);
+	if (p == nullptr)
+		return 0;
+	uint64_t base = 0;
+	if (strcmp(s + 1, "") == 0 || strcmp(s + 1, "iB") == 0)
+		base = 1024;
+	else if (strcmp(s + 1, "B") == 0)
+		base = 1000;
+	else
+		return 0;
+	uint64_t m = 1;
+	for (int power = powers[p - prefixes]; power > 0; power--)
+		m *= base;
+	return m;
+}
+
+// A number of bytes as od takes it: decimal, 0x and hexadecimal, or 0 and
+// octal, and a suffix (see multiplier()).
+uint64_t parse_bytes(const std::string &option, const char *what, const char *s)
+{
+	const std::string bad = std::string("bad ") + what + " '" + shown(s) + "' for " + option + ": ";
+	int base = 10;
+	const char *c = s;
+	if (c[0] == '0' && (c[1] == 'x' || c[1] == 'X')) {
+		base = 16;
+		c += 2;
+	} else if (c[0] == '0') {
+		base = 8;
+	}
+	auto digit = [base](char d) {
+		const int v = hex_digit(d);
+		return v < base ? v : -1;
+	};
+	const char *const digits = c;
+	uint64_t v = 0;
+	bool over = false;
+	for (; digit(*c) >= 0; c++) {
+		const auto d = static_cast<uint64_t>(digit(*c));
+		over = over || v > (UINT64_MAX - d) / static_cast<uint64_t>(base);
+		v = v * static_cast<uint64_t>(base) + d;
+	}
+	const uint64_t m = multiplier(c);
+	if (c == digits || m == 0)
+		fail("%snot a number of bytes: decimal, 0x and hexadecimal, or 0 and octal, then b (512), "
+		     "K (1024), KB (1000), M, MB, G, GB, T, P or E, or nothing",
+		     bad.c_str());
+	if (over || v > UINT64_MAX / m)
+		fail("%sout of range (at most %llu)", bad.c_str(), static_cast<unsigned long long>(UINT64_MAX));
+	return v * m;
+}
+
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 // Bytes as pairs of hex digits, which blanks may separate.
@@ -242,6 +340,7 @@ private:
 	Options o_;
 	std::array<std::string, ids> typed_; // each option as last typed, by Id
 	std::vector<std::string> files_;
+	int names_ = -1; // the last of -H (1) and --no-name (0), or neither (-1)
 };
 
 void Parser::apply(Id id, const std::string &typed, const char *arg)
@@ -260,7 +359,12 @@ void Parser::apply(Id id, const std::string &typed, const char *arg)
 	case size: o_.size = parse_count(typed, "size", arg, 0, SIZE_MAX); break;
 	case lines: o_.framing.lines = true; break;
 	case offsets: o_.framing.offsets = true; break;
+	case with_name: names_ = 1; break;
+	case no_name: names_ = 0; break;
+	case skip: o_.window.skip = parse_bytes(typed, "skip", arg); break;
+	case count: o_.window.count = parse_bytes(typed, "count", arg); break;
 	case decode: o_.decode = true; break;
+	case raw: o_.raw = true; break;
 	case quiet: o_.quiet = true; break;
 	case help: print_and_exit(usage);
 	case version: print_and_exit(std::string("strnvisx (vorn) ") + VORN_VERSION + "\n");
@@ -276,8 +380,12 @@ void Parser::check_together() const
 				    "' do not go together");
 	};
 	clash(lines, width);
-	for (Id id : {octal, trim, width, size, lines, offsets})
+	for (Id id : {octal, trim, width, size, lines, offsets, skip, count})
 		clash(decode, id);
+	if (given(decode) && names_ == 1)
+		usage_error("options '" + shown(typed_[decode]) + "' and '" + shown(typed_[with_name]) +
+			    "' do not go together: decoding cannot tell the names in a text from its bytes, "
+			    "so it takes only text made without them (--no-name)");
 	if (given(hex) && !files_.empty())
 		usage_error("both " + typed_[hex] + " and FILE given: " + typed_[hex] + " takes the place of files");
 }
@@ -307,6 +415,8 @@ Options Parser::parse(int argc, char **argv)
 		else
 			o_.sources.push_back({Source::file, f, {}});
 	}
+	// Offsets of several sources cannot be told apart without their names.
+	o_.framing.names = names_ < 0 ? o_.framing.offsets && o_.sources.size() > 1 : names_ == 1;
 	return o_;
 }
 

@@ -18,8 +18,10 @@ struct Options {
 	int flags = 0;
 	uint64_t size = UINT64_MAX; // the destination's capacity: always enough
 	Framing framing;
+	Window window; // the part of each source that is read
 	bool decode = false;
 	bool quiet = false;
+	bool raw = false; // bytes that steer a terminal may go to one
 	std::vector<Source> sources; // in order; standard input when none is named
 };
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,34 @@ char *Output::reserve(size_t n)
 	if (buf_.size() - used_ < n)
 		flush();
 	return reinterpret_cast<char *>(buf_.data()) + used_;
+}
+
+// How many of the n bytes just written at used_ are kept: those before the
+// first that steers a terminal, and none once one has come.
+size_t Output::guarded(size_t n)
+{
+	if (refused_)
+		return 0;
+	const unsigned char *p = buf_.data() + used_;
+	for (size_t k = 0; k < n; k++) {
+		if (steers_terminal(p[k])) {
+			refused_ = true;
+			refused_byte_ = p[k];
+			return k;
+		}
+	}
+	return n;
+}
+
+void Output::append(const char *p, size_t n)
+{
+	while (n > 0) {
+		const size_t piece = n < most ? n : most;
+		memcpy(reserve(piece), p, piece);
+		commit(piece);
+		p += piece;
+		n -= piece;
+	}
 }
 
 bool Output::flush()

@@ -12,6 +12,10 @@ namespace vorn_cli {
 // Source bytes are read, and records rendered, at most this many at a time.
 constexpr size_t block_size = size_t{128} * 1024;
 
+// The bytes a terminal acts on rather than shows: the control bytes but
+// newline and tab, and DEL.
+inline bool steers_terminal(unsigned char b) { return (b < 0x20 && b != '\n' && b != '\t') || b == 0x7f; }
+
 // Buffered writes to a file descriptor; the text of a record is rendered in
 // place, straight into the buffer.
 class Output {
@@ -24,21 +28,34 @@ public:
 	static constexpr size_t pipe_size = size_t{1} << 20;
 
 	explicit Output(int fd);
+	// From now on the output takes no byte that steers a terminal: at the
+	// first, it keeps what came before and refuses the rest.
+	void guard_terminal() { guard_ = true; }
 	// At least n writable bytes (n <= most), flushing first if need be.
 	char *reserve(size_t n);
-	void commit(size_t n) { used_ += n; }
+	void commit(size_t n) { used_ += guard_ ? guarded(n) : n; }
 	void put(char c) { *reserve(1) = c; commit(1); }
+	// p[0..n), of any length.
+	void append(const char *p, size_t n);
 	bool pending() const { return used_ != 0; }
 	// False if a write failed, now or before; error() is its errno.
 	bool flush();
-	bool failed() const { return error_ != 0; }
+	// A write failed, or a byte was refused: nothing more goes out.
+	bool failed() const { return error_ != 0 || refused_; }
 	int error() const { return error_; }
+	bool refused() const { return refused_; }
+	unsigned char refused_byte() const { return refused_byte_; }
 
 private:
+	size_t guarded(size_t n);
+
 	int fd_;
 	Block buf_;
 	size_t used_ = 0;
 	int error_ = 0;
+	bool guard_ = false;
+	bool refused_ = false;
+	unsigned char refused_byte_ = 0;
 };
 
 } // namespace vorn_cli

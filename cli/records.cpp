@@ -33,10 +33,13 @@ Records::Records(Output &out, Notes &notes, int flags, uint64_t size, Framing fr
 {
 }
 
-void Records::begin_source(const std::string &name, int reread_fd, uint64_t start)
+void Records::begin_source(const Source &src, int reread_fd, uint64_t start, uint64_t first)
 {
-	name_ = name;
-	at_ = 0;
+	name_ = src.name;
+	// Rendered with the octal option whatever the text's options, so that
+	// a name cannot end its line or forge another.
+	label_ = framing_.names ? octal_text(src.label()) + ":" : std::string();
+	at_ = first;
 	number_ = 0;
 	open_ = false;
 	render_.set_source(reread_fd, start);
@@ -44,6 +47,8 @@ void Records::begin_source(const std::string &name, int reread_fd, uint64_t star
 
 void Records::open_record()
 {
+	if (!label_.empty())
+		out_.append(label_.data(), label_.size());
 	if (framing_.offsets)
 		put_offset(out_, at_);
 	render_.begin();
@@ -61,7 +66,7 @@ void Records::close_record()
 			   r.need);
 }
 
-bool Records::feed(const unsigned char *p, size_t n)
+bool Records::feed(const unsigned char *p, size_t n, bool final)
 {
 	while (n > 0) {
 		if (!open_)
@@ -82,6 +87,8 @@ bool Records::feed(const unsigned char *p, size_t n)
 			}
 			left_ -= take;
 		}
+		// The source's last byte ends its record too.
+		last = last || (final && take == n);
 		if (!render_.add(p, take, at_, last))
 			return false;
 		p += take + newline;

@@ -24,8 +24,8 @@ public:
 	// held_runs: see PadHold.
 	Records(Output &out, Notes &notes, int flags, uint64_t size, Framing framing,
 		size_t held_runs = PadHold::most_runs);
-	void begin_source(const std::string &name, int reread_fd, uint64_t start) override;
-	bool feed(const unsigned char *p, size_t n) override;
+	void begin_source(const Source &src, int reread_fd, uint64_t start, uint64_t first) override;
+	bool feed(const unsigned char *p, size_t n, bool final) override;
 	void end_source() override;
 	const std::string &error() const override { return render_.error(); }
 
@@ -39,7 +39,8 @@ private:
 	uint64_t size_;
 	Framing framing_;
 	std::string name_;
-	uint64_t at_ = 0;     // bytes of the source seen
+	std::string label_; // with names: the source's, and ':', as text
+	uint64_t at_ = 0;     // the source offset of the next byte: past the skip
 	uint64_t number_ = 0; // records begun in this source
 	bool open_ = false;   // a record is begun and not ended
 	uint64_t left_ = 0;   // with a width: bytes still to come of this record

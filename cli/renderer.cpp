@@ -75,7 +75,7 @@ void Renderer::emit(const unsigned char *p, size_t n, int flags)
 
 // A piece of a record that is not given whole: trimming is done here, since
 // pad at the ends of a piece may lie inside the record.
-bool Renderer::feed(const unsigned char *p, size_t n, uint64_t at)
+bool Renderer::feed(const unsigned char *p, size_t n, uint64_t at, bool last)
 {
 	const int flags = flags_ & ~STRNVISX_TRIM;
 	if ((flags_ & STRNVISX_TRIM) == 0) {
@@ -102,7 +102,8 @@ bool Renderer::feed(const unsigned char *p, size_t n, uint64_t at)
 			return false;
 		emit(p, body, flags);
 	}
-	return held_.add(p + body, n - body, at + body);
+	// Pad that ends the record is trimmed: nothing can follow it.
+	return last || held_.add(p + body, n - body, at + body);
 }
 
 bool Renderer::add(const unsigned char *p, size_t n, uint64_t at, bool last)
@@ -113,7 +114,7 @@ bool Renderer::add(const unsigned char *p, size_t n, uint64_t at, bool last)
 		emit(p, n, flags_);
 		return true;
 	}
-	return feed(p, n, at);
+	return feed(p, n, at, last);
 }
 
 Renderer::Outcome Renderer::end()

@@ -40,7 +40,7 @@ public:
 
 private:
 	void emit(const unsigned char *p, size_t n, int flags);
-	bool feed(const unsigned char *p, size_t n, uint64_t at);
+	bool feed(const unsigned char *p, size_t n, uint64_t at, bool last);
 
 	Output &out_;
 	int flags_;

@@ -9,15 +9,20 @@
 
 #include <string>
 
+#include "source.h"
+
 namespace vorn_cli {
 
 class Sink {
 public:
 	virtual ~Sink() = default;
-	// reread_fd and start: see PadHold::set_source.
-	virtual void begin_source(const std::string &name, int reread_fd, uint64_t start) = 0;
-	// False if the run cannot go on; error() says why.
-	virtual bool feed(const unsigned char *p, size_t n) = 0;
+	// reread_fd and start: see PadHold::set_source; first: the source
+	// offset of the first byte that will be fed, past what is skipped.
+	virtual void begin_source(const Source &src, int reread_fd, uint64_t start, uint64_t first) = 0;
+	// The source's next bytes, the last of them if final is set (a source
+	// may end without saying so: end_source() ends it).  False if the
+	// source cannot go on; error() says why.
+	virtual bool feed(const unsigned char *p, size_t n, bool final) = 0;
 	// The source has ended, or was cut short by an error: what it gave so
 	// far is written whole.
 	virtual void end_source() = 0;

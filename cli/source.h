@@ -13,6 +13,9 @@ struct Source {
 	enum Kind { file, standard_input, in_memory } kind;
 	std::string name;                // for messages
 	std::vector<unsigned char> data; // in_memory: the bytes
+
+	// The name before each of its records, as grep -H writes it.
+	std::string label() const { return kind == standard_input ? "(standard input)" : name; }
 };
 
 } // namespace vorn_cli

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "framing_fuzz.h"
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "decode.h"
+#include "input.h"
 #include "notes.h"
 #include "output.h"
 #include "records.h"
@@ -68,14 +70,28 @@ private:
 	int fd_;
 };
 
-// Hands src to feed in chunks of random sizes, mostly small, now and then
-// large, as reads of a pipe or a file return them.
+// The sizes of the reads, mostly small, now and then large, as reads of a
+// pipe or a file return them.
+class Chunks {
+public:
+	static constexpr size_t most = 4096;
+	explicit Chunks(uint32_t seed) : x_(seed * 2654435761u | 1) {}
+	size_t next_size()
+	{
+		const uint32_t r = next(x_);
+		return r % 8 == 0 ? 1 + r / 8 % most : 1 + r / 8 % 17;
+	}
+
+private:
+	uint32_t x_;
+};
+
+// Hands src to feed in chunks of random sizes.
 template <class Feed> bool in_chunks(const Bytes &src, uint32_t seed, Feed feed)
 {
-	uint32_t x = seed * 2654435761u | 1;
+	Chunks chunks(seed);
 	for (size_t at = 0; at < src.size();) {
-		const uint32_t r = next(x);
-		size_t n = r % 8 == 0 ? 1 + r / 8 % 4096 : 1 + r / 8 % 17;
+		size_t n = chunks.next_size();
 		if (n > src.size() - at)
 			n = src.size() - at;
 		if (!feed(src.data() + at, n))
@@ -88,8 +104,9 @@ template <class Feed> bool in_chunks(const Bytes &src, uint32_t seed, Feed feed)
 struct Choice {
 	int flags = 0;
 	vorn_cli::Framing framing;
+	vorn_cli::Window window;
 	uint64_t size = UINT64_MAX;
-	bool reread = false, decode_input = false;
+	bool reread = false, decode_input = false, pipe = false;
 	size_t held_runs = 1;
 	size_t start = 0;
 	uint32_t seed = 0;
@@ -111,7 +128,22 @@ Choice choose(const uint8_t *h)
 	c.held_runs = 1 + (h[4] & 7u);
 	c.start = (h[4] >> 4) * 97u;
 	c.seed = h[3];
+	c.window.skip = (h[5] & 0x7fu) * (h[5] & 0x80 ? 97u : 1u);
+	if (h[6] & 0x80)
+		c.window.count = (h[6] & 0x7fu) * (h[7] & 2 ? 131u : 1u);
+	c.framing.names = (h[7] & 1) != 0;
+	c.pipe = (h[7] & 4) != 0;
 	return c;
+}
+
+// The part of src that the window lets through; its offset is the skip,
+// even past the end.
+Bytes windowed(const Bytes &src, const vorn_cli::Window &w)
+{
+	const size_t first = w.skip < src.size() ? static_cast<size_t>(w.skip) : src.size();
+	const size_t left = src.size() - first;
+	const size_t n = w.count < left ? static_cast<size_t>(w.count) : left;
+	return Bytes(src.begin() + static_cast<ptrdiff_t>(first), src.begin() + static_cast<ptrdiff_t>(first + n));
 }
 
 // The records of src as the options cut it, each as (offset, length).
@@ -136,16 +168,21 @@ std::vector<std::pair<size_t, size_t>> records(const Bytes &src, const vorn_cli:
 	return r;
 }
 
-// What the tool must write: each record's offset if asked, the model's text
-// for the record in a destination of the size given, and a newline.
-Bytes expected(const Bytes &src, const Choice &c, uint64_t &cut)
+// What the tool must write for the window's bytes, which begin at offset
+// first: each record's name and offset if asked, the model's text for the
+// record in a destination of the size given, and a newline.
+Bytes expected(const Bytes &src, uint64_t first, const std::string &label, const Choice &c, uint64_t &cut)
 {
 	Bytes out;
 	cut = 0;
 	for (const auto &rec : records(src, c.framing)) {
+		if (c.framing.names) {
+			out.insert(out.end(), label.begin(), label.end());
+			out.push_back(':');
+		}
 		if (c.framing.offsets) {
 			char at[32];
-			snprintf(at, sizeof at, "%08llx: ", static_cast<unsigned long long>(rec.first));
+			snprintf(at, sizeof at, "%08llx: ", static_cast<unsigned long long>(first + rec.first));
 			out.insert(out.end(), at, at + strlen(at));
 		}
 		const size_t dlen = c.size < 4 * rec.second + 1 ? static_cast<size_t>(c.size) : 4 * rec.second + 1;
@@ -216,8 +253,8 @@ Decoded tool_decode(const Bytes &text, uint32_t seed, const MemFile &out_file)
 		vorn_cli::Output out(out_file.fd());
 		vorn_cli::Notes notes(out, true, false);
 		vorn_cli::Decoder dec(out, notes);
-		dec.begin_source("fuzz", -1, 0);
-		d.ok = in_chunks(text, seed, [&](const unsigned char *p, size_t n) { return dec.feed(p, n); });
+		dec.begin_source({vorn_cli::Source::file, "fuzz", {}}, -1, 0, 0);
+		d.ok = in_chunks(text, seed, [&](const unsigned char *p, size_t n) { return dec.feed(p, n, false); });
 		dec.end_source();
 		if (!out.flush())
 			differs("decoding", "the output cannot be written");
@@ -225,6 +262,23 @@ Decoded tool_decode(const Bytes &text, uint32_t seed, const MemFile &out_file)
 	}
 	d.bytes = out_file.contents();
 	return d;
+}
+
+// A pipe that holds b whole, its writer closed; -1 if b does not fit.
+int piped(const Bytes &b)
+{
+	int fds[2];
+	if (pipe2(fds, O_CLOEXEC) != 0)
+		differs("pipe", "cannot be made");
+	const int room = fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
+	if (room < 0 || b.size() > static_cast<size_t>(room) ||
+	    (!b.empty() && write(fds[1], b.data(), b.size()) != static_cast<ssize_t>(b.size()))) {
+		close(fds[0]);
+		close(fds[1]);
+		return -1;
+	}
+	close(fds[1]);
+	return fds[0];
 }
 
 } // namespace
@@ -238,27 +292,52 @@ void run(const uint8_t *data, size_t size)
 	const Choice c = choose(header);
 	const Bytes src(data + (size < header_size ? size : header_size), data + size);
 
+	// The source: a file that can be read again, from offset c.start as
+	// standard input may be; a pipe, if it holds the source whole; or bytes
+	// in memory, as -x gives them.
+	vorn_cli::Source source{vorn_cli::Source::in_memory, "fuzz", src};
+	int fd = -1;
 	if (c.reread) {
 		source_file.reset();
 		source_file.write_all(Bytes(c.start, 'j'));
 		source_file.write_all(src);
+		fd = dup(source_file.fd());
+		if (fd < 0 || lseek(fd, static_cast<off_t>(c.start), SEEK_SET) != static_cast<off_t>(c.start))
+			differs("memfd", "cannot be read from its offset");
+	} else if (c.pipe) {
+		fd = piped(src);
 	}
+	if (fd >= 0)
+		source = {vorn_cli::Source::standard_input, "standard input", {}};
 	out_file.reset();
 	uint64_t noted = 0;
 	{
 		vorn_cli::Output out(out_file.fd());
 		vorn_cli::Notes notes(out, true, false);
 		vorn_cli::Records recs(out, notes, c.flags, c.size, c.framing, c.held_runs);
-		recs.begin_source("fuzz", c.reread ? source_file.fd() : -1, c.start);
-		if (!in_chunks(src, c.seed, [&](const unsigned char *p, size_t n) { return recs.feed(p, n); }))
-			differs("framing", "feed failed: " + recs.error());
+		vorn_cli::Input in(fd);
+		if (!in.open(source, c.window))
+			differs("input", "cannot be opened");
+		recs.begin_source(source, in.reread_fd(), in.start(), c.window.skip);
+		Chunks chunks(c.seed);
+		unsigned char buf[Chunks::most];
+		for (ssize_t n; (n = in.read(buf, chunks.next_size())) != 0;) {
+			if (n < 0)
+				differs("input", "a read failed");
+			if (!recs.feed(buf, static_cast<size_t>(n), in.used_up()))
+				differs("framing", "feed failed: " + recs.error());
+		}
 		recs.end_source();
+		in.close();
 		if (!out.flush())
 			differs("framing", "the output cannot be written");
 		noted = static_cast<uint64_t>(notes.status());
 	}
+	if (fd >= 0)
+		close(fd);
 	uint64_t cut = 0;
-	const Bytes want = expected(src, c, cut), got = out_file.contents();
+	const Bytes part = windowed(src, c.window);
+	const Bytes want = expected(part, c.window.skip, source.label(), c, cut), got = out_file.contents();
 	if (got != want)
 		differs("the text", "got " + shown(got) + ", want " + shown(want));
 	if (noted != (cut != 0))
@@ -266,11 +345,11 @@ void run(const uint8_t *data, size_t size)
 
 	// -o and -o -w W keep every byte: their text decodes to the source.
 	const bool exact = (c.flags & STRNVISX_OCTAL) && !(c.flags & STRNVISX_TRIM) && !c.framing.lines &&
-			   !c.framing.offsets && c.size == UINT64_MAX;
+			   !c.framing.offsets && !c.framing.names && c.size == UINT64_MAX;
 	if (exact) {
 		const Decoded back = tool_decode(got, c.seed + 1, out_file);
-		if (!back.ok || back.inside != 0 || back.bytes != src)
-			differs("decoding the text", "got " + shown(back.bytes) + ", want " + shown(src));
+		if (!back.ok || back.inside != 0 || back.bytes != part)
+			differs("decoding the text", "got " + shown(back.bytes) + ", want " + shown(part));
 	}
 	// Any bytes at all, taken for text.
 	if (c.decode_input) {

@@ -1,9 +1,10 @@
 /* SPDX-License-Identifier: BSD-2-Clause */
 // The fuzz target of the tool's framing and decoder: one input chooses the
-// tool's options and how its bytes arrive, in chunks of random sizes; the
-// text must be what one call of the routine's model on each whole record
-// gives, and decoding it must give the input back where the options keep
-// every byte.
+// tool's options, where its bytes come from (memory, a pipe, a file at an
+// offset) and how they arrive, in reads of random sizes; the text must be
+// what one call of the routine's model on each whole record of the part
+// that -j and -N choose gives, and decoding it must give that part back
+// where the options keep every byte.
 #ifndef VORN_FUZZ_FRAMING_FUZZ_H
 #define VORN_FUZZ_FRAMING_FUZZ_H
 
@@ -23,8 +24,12 @@ namespace vorn_framing_fuzz {
 //   4  bits 0-2: pad runs held in memory, 1 to 8; bit 3: the size is
 //      byte 2 times 257; bits 4-7: the file offset of the source's byte 0,
 //      times 97
-//   5.. the source
-constexpr size_t header_size = 5;
+//   5  -j: the low 7 bits, times 97 with bit 7
+//   6  -N with bit 7: the low 7 bits, times 131 with bit 1 of byte 7
+//   7  bit 0 -H; bit 2: a source that cannot be read again comes through
+//      a pipe (if it fits in one), not from memory
+//   8.. the source
+constexpr size_t header_size = 8;
 
 // Runs the tool's framing as the input chooses.  On a difference it prints
 // what differed and traps.

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: BSD-2-Clause
 """Writes the seeds of the tool's framing fuzzer: each framing (one record,
-records of a width, lines) with and without octal, trimming, offsets and a
-destination size, from a source that can be read again and from one that
-cannot, over sources whose pad, lines and escapes cross records and reads.
-Run it from anywhere; it rewrites fuzz/framing_corpus."""
+records of a width, lines) with and without octal, trimming, offsets, names,
+a skip, a count and a destination size, from a source that can be read
+again, from a pipe and from memory, over sources whose pad, lines and
+escapes cross records and reads.  Run it from anywhere; it rewrites
+fuzz/framing_corpus."""
 import os
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -20,27 +21,34 @@ sources = {
     "newline": b"\n",
 }
 
-# name: (options byte 0, width byte 1, size byte 2, runs/size/start byte 4);
-# see framing_fuzz.h
+# name: (options byte 0, width byte 1, size byte 2, runs/size/start byte 4,
+# skip byte 5, count byte 6, names/pipe byte 7); see framing_fuzz.h
 choices = {
-    "plain": (0x00, 0, 0, 0x00),
-    "octal": (0x01, 0, 0, 0x00),
-    "octal-decoded": (0x81, 0, 0, 0x00),
-    "trim": (0x02, 0, 0, 0x00),
-    "trim-reread": (0x42, 0, 0, 0x31),
-    "octal-width": (0x05, 7, 0, 0x00),
-    "octal-trim-width-offsets": (0x17, 0x83, 0, 0x02),
-    "lines-octal": (0x09, 0, 0, 0x00),
-    "lines-trim-offsets-reread": (0x5a, 0, 0, 0xf7),
-    "size": (0x21, 0, 9, 0x00),
-    "size-large": (0x23, 0, 3, 0x0b),
-    "size-zero": (0x20, 0, 0, 0x00),
+    "plain": (0x00, 0, 0, 0x00, 0, 0, 0),
+    "octal": (0x01, 0, 0, 0x00, 0, 0, 0),
+    "octal-decoded": (0x81, 0, 0, 0x00, 0, 0, 0),
+    "trim": (0x02, 0, 0, 0x00, 0, 0, 0),
+    "trim-reread": (0x42, 0, 0, 0x31, 0, 0, 0),
+    "trim-pipe": (0x02, 0, 0, 0x01, 0, 0, 4),
+    "octal-width": (0x05, 7, 0, 0x00, 0, 0, 0),
+    "octal-trim-width-offsets": (0x17, 0x83, 0, 0x02, 0, 0, 0),
+    "lines-octal": (0x09, 0, 0, 0x00, 0, 0, 0),
+    "lines-trim-offsets-reread": (0x5a, 0, 0, 0xf7, 0, 0, 0),
+    "size": (0x21, 0, 9, 0x00, 0, 0, 0),
+    "size-large": (0x23, 0, 3, 0x0b, 0, 0, 0),
+    "size-zero": (0x20, 0, 0, 0x00, 0, 0, 0),
+    "skip-count": (0x01, 0, 0, 0x00, 3, 0x85, 0),
+    "skip-count-width-offsets-names": (0x15, 4, 0, 0x00, 5, 0x8b, 1),
+    "skip-lines-trim-reread": (0x4b, 0, 0, 0x52, 0x81, 0, 0),
+    "count-trim-pipe": (0x13, 0, 0, 0x02, 0, 0x81, 6),
+    "names-octal-decoded": (0x81, 0, 0, 0x00, 0, 0, 1),
+    "skip-past-the-end": (0x10, 0, 0, 0x00, 0xff, 0, 5),
 }
 
 os.makedirs(corpus, exist_ok=True)
 for f in os.listdir(corpus):
     os.remove(os.path.join(corpus, f))
 for sname, src in sources.items():
-    for cname, (opts, width, size, extra) in choices.items():
+    for cname, (opts, width, size, extra, skip, count, more) in choices.items():
         with open(os.path.join(corpus, cname + "-" + sname), "wb") as f:
-            f.write(bytes([opts, width, size, len(sname), extra]) + src)
+            f.write(bytes([opts, width, size, len(sname), extra, skip, count, more]) + src)

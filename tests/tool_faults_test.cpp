@@ -123,8 +123,8 @@ TEST(ToolFaults, ClosedStandardInput)
 		r.close_in = true;
 		Ran ran = tool(r);
 		EXPECT_EQ(ran.status, 2);
-		EXPECT_EQ(ran.out, "");
-		EXPECT_NE(ran.err.find("cannot read standard input: Bad file descriptor"), std::string::npos) << ran.err;
+		EXPECT_EQ(ran.out, args.empty() ? "" : "abc\n"); // the other files are rendered
+		EXPECT_EQ(ran.err, "strnvisx: cannot read standard input: Bad file descriptor\n");
 	}
 	Invocation r; // not read, so not missed
 	r.args = {abc};
@@ -259,6 +259,45 @@ TEST(ToolFaults, AlternatingPadFromAPipeSpills)
 	EXPECT_NE(ran.err.find("in " + s.dir() + ": File too large"), std::string::npos) << ran.err;
 }
 
+// Pad that ends its record needs no temporary file, though memory cannot
+// hold its runs: at the end of the input in the read that brings it, or in
+// the last piece of a record, a line or what -N lets through, whatever came
+// before.  Pad inside a
+// record that the next read follows with a byte that is not pad needs none
+// either.  The tool reads a block at a time: these sources are longer than
+// one when a record's pad is to span two reads.
+TEST(ToolFaults, PadThatEndsItsRecordIsNotSpilled)
+{
+	Scratch s;
+	const std::string pad = alternating_pad(100000, 7), more = alternating_pad(50000, 8);
+	const std::string longer = alternating_pad(150000, 9); // spans two reads
+	ASSERT_LT(pad.size() + 2, block);
+	ASSERT_GT(longer.size(), block);
+	const int trim = STRNVISX_TRIM, both = STRNVISX_TRIM | STRNVISX_OCTAL;
+	const struct {
+		std::vector<std::string> args;
+		std::string in, out;
+	} cases[] = {
+		{{"-t"}, "A" + pad, "A\n"},
+		{{"-t", "-o"}, "\x01" + pad, "\\001\n"},
+		{{"-t", "-w", std::to_string(1 + longer.size())}, "A" + longer + "B", "A\nB\n"},
+		{{"-t", "-l"}, "A" + longer + "\nB" + more + "\n\n", "A\nB\n\n"},
+		{{"-t", "-N", std::to_string(1 + longer.size())}, "A" + longer + "B", "A\n"},
+		{{"-t"}, "A" + pad + "Z" + more.substr(0, 20000), rendered("A" + pad + "Z", trim) + "\n"},
+		{{"-t", "-o", "-a"}, more + "Z" + pad + "Z" + more, "00000000: " + rendered(more + "Z" + pad + "Z", both) + "\n"},
+	};
+	for (const auto &c : cases) {
+		Invocation r;
+		r.args = c.args;
+		r.in = c.in;
+		r.in_pipe = true;
+		r.env = {"TMPDIR=" + s.path("missing")};
+		Ran ran = tool(r);
+		EXPECT_EQ(ran.status, 0) << c.args[0] << " " << c.args.back() << ": " << ran.err;
+		EXPECT_TRUE(ran.out == c.out) << c.args[0] << " " << c.args.back() << ": " << ran.out.size() << " bytes";
+	}
+}
+
 // A trimmed record whose inner pad is many times the memory the tool may
 // use: the pad it holds back must not be kept in memory.
 TEST(ToolFaults, MemoryStaysBounded)
@@ -297,7 +336,7 @@ TEST(ToolFaults, MemoryStaysBounded)
 }
 
 // A read error after a good file: the good file's text is all written, the
-// failing source's text ends where the error is, and nothing follows.
+// failing source's text ends where the error is, and the next file follows.
 TEST(ToolFaults, ReadErrorKeepsWhatCameBefore)
 {
 	if (access("/proc/self/mem", R_OK) != 0)
@@ -310,7 +349,7 @@ TEST(ToolFaults, ReadErrorKeepsWhatCameBefore)
 	const std::string path = s.write("good", good), after = s.write("after", "after");
 	Ran r = tool({"-o", path, "/proc/self/mem", after});
 	EXPECT_EQ(r.status, 2);
-	EXPECT_TRUE(r.out == rendered(good, STRNVISX_OCTAL) + "\n\n") << r.out.size() << " bytes";
+	EXPECT_TRUE(r.out == rendered(good, STRNVISX_OCTAL) + "\n\nafter\n") << r.out.size() << " bytes";
 	EXPECT_NE(r.err.find("cannot read /proc/self/mem at byte 0: Input/output error"), std::string::npos)
 		<< r.err;
 
@@ -326,7 +365,7 @@ TEST(ToolFaults, ReadErrorKeepsWhatCameBefore)
 }
 
 // Files are opened one at a time, so there may be more of them than
-// descriptors; all are checked first all the same.
+// descriptors.
 TEST(ToolFaults, ManyFiles)
 {
 	Scratch s;
@@ -346,8 +385,8 @@ TEST(ToolFaults, ManyFiles)
 	r.args.insert(r.args.begin() + 4000, s.path("missing"));
 	ran = tool(r);
 	EXPECT_EQ(ran.status, 2);
-	EXPECT_EQ(ran.out, "");
-	EXPECT_NE(ran.err.find("cannot open " + s.path("missing")), std::string::npos) << ran.err;
+	EXPECT_TRUE(ran.out == want);
+	EXPECT_EQ(ran.err, "strnvisx: cannot open " + s.path("missing") + ": No such file or directory\n");
 }
 
 // Reads the child's output until it holds want, or the child has been

@@ -118,10 +118,10 @@ TEST(ToolHold, AChangedFileEndsItsRecord)
 		vorn_cli::Output out(out_fd);
 		vorn_cli::Notes notes(out, true, false);
 		vorn_cli::Records records(out, notes, STRNVISX_TRIM, UINT64_MAX, vorn_cli::Framing{}, runs);
-		records.begin_source("in", in, start);
-		EXPECT_TRUE(records.feed(reinterpret_cast<const unsigned char *>(head.data()), head.size()));
+		records.begin_source({vorn_cli::Source::file, "in", {}}, in, start, 0);
+		EXPECT_TRUE(records.feed(reinterpret_cast<const unsigned char *>(head.data()), head.size(), false));
 		ASSERT_EQ(pwrite(in, "\x01", 1, static_cast<off_t>(start + changed)), 1);
-		EXPECT_FALSE(records.feed(reinterpret_cast<const unsigned char *>("Y"), 1));
+		EXPECT_FALSE(records.feed(reinterpret_cast<const unsigned char *>("Y"), 1, true));
 		EXPECT_EQ(records.error(), "the file changed while it was read: byte " + std::to_string(changed) +
 						   " was pad and is now byte 0x01; the text written ends before that byte");
 		records.end_source();
@@ -132,6 +132,40 @@ TEST(ToolHold, AChangedFileEndsItsRecord)
 	EXPECT_TRUE(slurp(s.path("out")) == head.substr(0, changed) + "\n");
 }
 
+// From a source that cannot be read again, pad in the last piece of a record
+// is not held, however many runs were held before it; pad that may still
+// be followed by a byte that is not pad goes to the temporary file.
+TEST(ToolHold, PadThatEndsARecordIsNotHeld)
+{
+	Scratch s;
+	setenv("TMPDIR", s.path("missing").c_str(), 1);
+	const std::string head = "X" + alternating(100), tail = alternating(100);
+	const int out_fd = open(s.path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+	ASSERT_GE(out_fd, 0);
+	{
+		vorn_cli::Output out(out_fd);
+		vorn_cli::Notes notes(out, true, false);
+		vorn_cli::Framing records_of;
+		records_of.width = head.size() + tail.size();
+		vorn_cli::Records records(out, notes, STRNVISX_TRIM, UINT64_MAX, records_of, runs);
+		records.begin_source({vorn_cli::Source::file, "in", {}}, -1, 0, 0);
+		auto feed = [&](const std::string &piece) {
+			return records.feed(reinterpret_cast<const unsigned char *>(piece.data()), piece.size(), false);
+		};
+		EXPECT_TRUE(feed(head));
+		EXPECT_TRUE(feed(tail)); // ends the record
+		EXPECT_TRUE(feed(head));
+		EXPECT_FALSE(feed(tail.substr(1))); // does not
+		EXPECT_EQ(records.error(), "cannot hold back pad bytes in a temporary file in " + s.path("missing") +
+						   ": No such file or directory");
+		records.end_source();
+		EXPECT_TRUE(out.flush());
+	}
+	unsetenv("TMPDIR");
+	close(out_fd);
+	EXPECT_EQ(slurp(s.path("out")), "X\nX\n");
+}
+
 // The temporary file that pad from a pipe goes to has a bound; past it the
 // run ends, and says so.  And a read again that fails says at which byte:
 // /proc/self/mem is a regular file whose page 0 cannot be read.
@@ -140,9 +174,12 @@ TEST(ToolHold, WhereHoldingFails)
 	Scratch s;
 	setenv("TMPDIR", s.dir().c_str(), 1);
 	const std::string pad = alternating(3000);
+	const auto *bytes = reinterpret_cast<const unsigned char *>(pad.data());
 	vorn_cli::PadHold bounded(runs, 64);
 	bounded.set_source(-1, 0);
-	EXPECT_FALSE(bounded.add(reinterpret_cast<const unsigned char *>(pad.data()), pad.size(), 1));
+	// The piece that goes past memory is held whole; the next one spills.
+	EXPECT_TRUE(bounded.add(bytes, pad.size(), 1));
+	EXPECT_FALSE(bounded.add(bytes, 1, 1 + pad.size()));
 	EXPECT_EQ(bounded.error(), "cannot hold back pad bytes: a stretch of pad of alternating kinds needs more "
 				   "than 64 bytes in " + s.dir());
 	unsetenv("TMPDIR");
@@ -159,7 +196,8 @@ TEST(ToolHold, WhereHoldingFails)
 	const std::string many = alternating(200000);
 	vorn_cli::PadHold limited(150000); // one spill of more than a block
 	limited.set_source(-1, 0);
-	const bool held = limited.add(reinterpret_cast<const unsigned char *>(many.data()), many.size(), 1);
+	const bool held = limited.add(reinterpret_cast<const unsigned char *>(many.data()), many.size(), 1) &&
+			  limited.add(reinterpret_cast<const unsigned char *>(many.data()), 1, 1 + many.size());
 	setrlimit(RLIMIT_FSIZE, &was);
 	signal(SIGXFSZ, was_xfsz);
 	unsetenv("TMPDIR");

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -97,6 +98,49 @@ void limit(int resource, rlim_t n)
 // Writing to a tool that has exited must fail, not kill the test.
 void ignore_sigpipe() { signal(SIGPIPE, SIG_IGN); }
 
+// A pseudo-terminal whose far end passes every byte as it is: no newline
+// becomes CR LF.  The far end stays open from before the tool starts, so
+// that the near end never reads as closed before the tool has written.
+struct Terminal {
+	int master = -1;
+	int slave = -1;
+};
+
+Terminal open_terminal()
+{
+	Terminal t;
+	t.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+	if (t.master < 0 || grantpt(t.master) != 0 || unlockpt(t.master) != 0) {
+		ADD_FAILURE() << "no pseudo-terminal";
+		return t;
+	}
+	t.slave = open(ptsname(t.master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+	termios raw{};
+	if (t.slave < 0 || tcgetattr(t.slave, &raw) != 0)
+		ADD_FAILURE() << "cannot open the pseudo-terminal's far end";
+	cfmakeraw(&raw);
+	if (tcsetattr(t.slave, TCSANOW, &raw) != 0)
+		ADD_FAILURE() << "cannot make the pseudo-terminal raw";
+	return t;
+}
+
+// What the terminal was sent, until its last writer has closed it.
+std::string read_terminal(int master)
+{
+	std::string got;
+	char buf[4096];
+	for (;;) {
+		const ssize_t n = read(master, buf, sizeof buf);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			break; // EIO: no writer is left
+		got.append(buf, static_cast<size_t>(n));
+	}
+	close(master);
+	return got;
+}
+
 } // namespace
 
 int wait_for(pid_t pid)
@@ -113,13 +157,22 @@ Ran tool(const Invocation &run)
 	Scratch s;
 	const std::string in = s.write("in", run.in), out = s.path("out"), err = s.path("err");
 	int pipe_fds[2] = {-1, -1};
-	if (run.pipe_in && pipe2(pipe_fds, O_CLOEXEC) != 0)
+	if ((run.pipe_in || run.in_pipe) && pipe2(pipe_fds, O_CLOEXEC) != 0)
 		ADD_FAILURE() << "pipe2 failed";
+	if (run.in_pipe) {
+		if (fcntl(pipe_fds[1], F_SETPIPE_SZ, 1 << 20) < static_cast<int>(run.in.size()) ||
+		    !write_all(pipe_fds[1], run.in.data(), run.in.size()))
+			ADD_FAILURE() << "the pipe cannot hold " << run.in.size() << " bytes";
+		close(pipe_fds[1]);
+	}
+	const Terminal terminal = run.out_tty ? open_terminal() : Terminal();
 	const pid_t pid = fork();
 	if (pid == 0) {
-		int fd[3] = {run.pipe_in ? pipe_fds[0]
+		int fd[3] = {run.pipe_in || run.in_pipe ? pipe_fds[0]
 					 : open((run.in_file.empty() ? in : run.in_file).c_str(), O_RDONLY),
-			     open((run.out_file.empty() ? out : run.out_file).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+			     run.out_tty ? terminal.slave
+					 : open((run.out_file.empty() ? out : run.out_file).c_str(),
+						O_WRONLY | O_CREAT | O_TRUNC, 0600),
 			     open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
 		for (int i = 0; i < 3; i++)
 			if (fd[i] < 0 || dup2(fd[i], i) < 0)
@@ -144,13 +197,18 @@ Ran tool(const Invocation &run)
 			putenv(const_cast<char *>(e.c_str()));
 		exec_tool(run.args);
 	}
+	if (run.in_pipe)
+		close(pipe_fds[0]);
 	if (run.pipe_in) {
 		close(pipe_fds[0]);
 		run.pipe_in(pipe_fds[1]);
 		close(pipe_fds[1]);
 	}
+	if (run.out_tty)
+		close(terminal.slave);
+	const std::string on_terminal = run.out_tty ? read_terminal(terminal.master) : std::string();
 	const int status = wait_for(pid);
-	return {status, slurp(out), slurp(err)};
+	return {status, run.out_tty ? on_terminal : slurp(out), slurp(err)};
 }
 
 Child start(const std::vector<std::string> &args)

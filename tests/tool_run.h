@@ -41,7 +41,13 @@ struct Invocation {
 	off_t in_offset = 0; // read from here on, as if others had read the rest
 	// Writes standard input through a pipe instead, and returns.
 	std::function<void(int fd)> pipe_in;
+	// Standard input is a pipe that holds `in` whole, up to 1 MiB, its
+	// writer closed before the tool starts: one read takes it all.
+	bool in_pipe = false;
 	std::string out_file; // standard output is this file (/dev/full), not read back
+	// Standard output is a terminal: a pseudo-terminal that passes bytes
+	// as they are, read back; standard input must not be a pipe.
+	bool out_tty = false;
 	bool close_in = false, close_out = false, close_err = false;
 	bool err_to_out = false; // standard error is standard output
 	// Limits on the tool; 0 for none.

@@ -129,14 +129,58 @@ TEST(Tool, FilesInOrder)
 	r = tool(posix);
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(r.out, "one\\\\\n\\001two\n");
-	r = tool({"-a", "-w", "3", a, b}); // offsets start again in each file
-	EXPECT_EQ(r.out, "00000000: one\n00000003: \\\\\n00000000: \x01tw\n00000003: o\n");
+	r = tool({"-a", "-w", "3", a, b}); // offsets start again in each file, named
+	EXPECT_EQ(r.out, a + ":00000000: one\n" + a + ":00000003: \\\\\n" + b + ":00000000: \x01tw\n" + b +
+				 ":00000003: o\n");
 }
 
-// Bad usage and bad input: one line that names the problem as the user wrote
-// it, no output at all (not even for a good file named before the bad one),
+// -H writes each record's file name first, rendered under -o whatever the
+// text's options, so that no name can end its line or forge another; with
+// -a and more than one input it is the default, which --no-name turns off,
+// and of the two the last given holds.
+TEST(Tool, Names)
+{
+	Scratch s;
+	const std::string a = s.write("a", "ab\\"), b = s.write("b", "\001c\n"), odd = s.write("o\nd\\d\x1b", "x");
+	const std::string odd_text = s.path("o\\012d\\\\d\\033");
+	const Case cases[] = {
+		{"-H", {"-H", a}, "", a + ":ab\\\\\n", 0, ""},
+		{"--with-name, two files", {"--with-name", "-o", a, b}, "", a + ":ab\\\\\n" + b + ":\\001c\\012\n", 0, ""},
+		{"two files without -a: none", {a, b}, "", "ab\\\\\n\001c\n\n", 0, ""},
+		{"-a and one file: none", {"-a", a}, "", "00000000: ab\\\\\n", 0, ""},
+		{"-a and two files: names", {"-a", a, b}, "", a + ":00000000: ab\\\\\n" + b + ":00000000: \001c\n\n", 0, ""},
+		{"--no-name", {"-a", "--no-name", a, b}, "", "00000000: ab\\\\\n00000000: \001c\n\n", 0, ""},
+		{"-H then --no-name", {"-H", "--no-name", a}, "", "ab\\\\\n", 0, ""},
+		{"--no-name then -H", {"--no-name", "-H", a}, "", a + ":ab\\\\\n", 0, ""},
+		{"each record", {"-H", "-w", "2", "-j", "1", a}, "", a + ":b\\\\\n", 0, ""},
+		{"each line", {"-H", "-a", "-l", "-o", b, a}, "", b + ":00000000: \\001c\n" + a + ":00000000: ab\\\\\n", 0, ""},
+		{"standard input", {"-H", "-t"}, " in ", "(standard input):in\n", 0, ""},
+		{"-x sources", {"-a", "-x", "41", "-x", "42"}, "", "hex bytes #1:00000000: A\nhex bytes #2:00000000: B\n", 0, ""},
+		{"a name that would forge a line", {"-H", odd}, "", odd_text + ":x\n", 0, ""},
+		{"an empty source with -w has no record", {"-H", "-w", "4", "/dev/null", a}, "", a + ":ab\\\\\n", 0, ""},
+		{"a cut text", {"-H", "-s", "2", a}, "", a + ":a\n", 1, "text cut short to fit 2 bytes"},
+		{"decoding text made without names", {"-d", "-H", "--no-name"}, "a\\\\", "a\\", 0, ""},
+		{"decoding refuses -H", {"-d", "-H"}, "a", "", 2,
+		 "options '-d' and '-H' do not go together: decoding cannot tell the names in a text from its bytes"},
+		{"and --with-name", {"--with-name", "--decode"}, "a", "", 2,
+		 "options '--decode' and '--with-name' do not go together"},
+		{"--w is ambiguous now", {"--w", "2"}, "a", "", 2, "option '--w' is ambiguous: --width or --with-name?"},
+	};
+	for (const Case &c : cases) {
+		Ran r = tool(c.args, c.in);
+		EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+		EXPECT_EQ(r.out, c.out) << c.what;
+		if (*c.err)
+			EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << ": " << r.err;
+		else
+			EXPECT_EQ(r.err, "") << c.what;
+	}
+}
+
+// Bad usage: one line that names the problem as the user wrote it, no
+// output at all (not even for a good file named before the bad option),
 // status 2.
-TEST(Tool, BadUsageAndInput)
+TEST(Tool, BadUsage)
 {
 	Scratch s;
 	const std::string good = s.write("good", "text");
@@ -181,8 +225,7 @@ TEST(Tool, BadUsageAndInput)
 		{{"-l", "-w", "3"}, "options '-l' and '-w' do not go together"},
 		{{"-d", "--octal"}, "options '-d' and '--octal' do not go together"},
 		{{"--decode", "-s", "3"}, "options '--decode' and '-s' do not go together"},
-		{{good, s.path("missing")}, "cannot open " + s.path("missing") + ": No such file"},
-		{{good, s.path("")}, "cannot read " + s.path("") + ": Is a directory"},
+		{{good, "-w", "x"}, "bad width 'x' for -w"},
 	};
 	for (const auto &c : cases) {
 		Ran r = tool(c.args, "stdin");
@@ -194,13 +237,67 @@ TEST(Tool, BadUsageAndInput)
 		EXPECT_TRUE(std::none_of(r.err.begin(), r.err.end(), [](char b) { return b & 0x80; }))
 			<< "a raw byte above 0x7f in: " << r.err;
 	}
+}
+
+// An input that cannot be opened or read is said, with its name and why, in
+// its place among the others, which are all rendered; the run then ends
+// with status 2, whatever else it had to say.
+TEST(Tool, BadInputsGoOn)
+{
+	Scratch s;
+	const std::string a = s.write("a", "one\\"), b = s.write("b", "two"), bad_text = s.write("bad", "x\\q\ny\n");
+	const std::string missing = s.path("missing"), dir = s.dir();
+	const std::string no_file = "cannot open " + missing + ": No such file or directory\n";
+	const std::string is_dir = "cannot read " + dir + ": Is a directory\n";
+	const struct {
+		const char *what;
+		std::vector<std::string> args;
+		std::string out, err; // err: every line, "strnvisx: " aside
+	} cases[] = {
+		{"a missing file between two", {a, missing, b}, "one\\\\\ntwo\n", no_file},
+		{"a directory", {"-o", a, dir, b}, "one\\\\\ntwo\n", is_dir},
+		{"nothing readable", {missing, dir}, "", no_file + is_dir},
+		{"standard input among them", {missing, "-"}, "in\n", no_file},
+		{"records and offsets", {"-a", "-w", "2", dir, b}, b + ":00000000: tw\n" + b + ":00000002: o\n", is_dir},
+		{"a cut text too: 2 wins", {"-s", "3", a, missing}, "on\n",
+		 a + ": text cut short to fit 3 bytes; the whole text needs 6 bytes with its terminator\n" + no_file},
+		{"decoding", {"-d", missing, b}, "two", no_file},
+		{"a bad escape ends its source, not the run", {"-d", bad_text, b}, "xtwo",
+		 bad_text + ": line 1, column 2: bad escape: '\\' followed by 'q'; an escape is '\\\\', or '\\' and "
+			    "three octal digits from 000 to 377\n"},
+	};
+	for (const auto &c : cases) {
+		Ran r = tool(c.args, "in");
+		EXPECT_EQ(r.status, 2) << c.what;
+		EXPECT_EQ(r.out, c.out) << c.what;
+		std::string err = c.err;
+		for (size_t at = 0; at < err.size(); at = err.find('\n', at) + 1)
+			err.insert(at, "strnvisx: ");
+		EXPECT_EQ(r.err, err) << c.what;
+	}
+
+	// As the shell expands /etc/*: each message in its place, after the
+	// text before it, when standard output and error are one file.
+	Scratch etc;
+	etc.write("host.conf", "multi on\n");
+	mkdir(etc.path("ssh").c_str(), 0700);
+	etc.write("hostname", "vm\n");
+	Invocation r;
+	r.args = {"-o", "-l", etc.path("host.conf"), etc.path("hostname"), etc.path("ssh"), etc.path("zz")};
+	r.err_to_out = true;
+	Ran ran = tool(r);
+	EXPECT_EQ(ran.status, 2);
+	EXPECT_EQ(ran.out, "multi on\nvm\nstrnvisx: cannot read " + etc.path("ssh") +
+				   ": Is a directory\nstrnvisx: cannot open " + etc.path("zz") +
+				   ": No such file or directory\n");
+
 	if (getuid() != 0) { // root reads anything
 		const std::string locked = s.write("locked", "x");
 		chmod(locked.c_str(), 0);
-		Ran r = tool({locked});
-		EXPECT_EQ(r.status, 2);
-		EXPECT_EQ(r.out, "");
-		EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+		Ran locked_run = tool({locked, b});
+		EXPECT_EQ(locked_run.status, 2);
+		EXPECT_EQ(locked_run.out, "two\n");
+		EXPECT_EQ(locked_run.err, "strnvisx: cannot open " + locked + ": Permission denied\n");
 	}
 }
 
