@@ -20,6 +20,7 @@
 #   make bench     run the benchmark, write its JSON and draw docs/performance.svg
 #   make bench-cold  time single calls with the routine's code cold
 #   make bench-lines count the lines of code short calls run through (g++ and clang++)
+#   make bench-threshold  the byte loop against the word path by length: the threshold
 BUILD     ?= build
 DEMO_BUILD ?= build-demo
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
@@ -92,7 +93,7 @@ passed = @echo "== $(1): passed$$(sed -n 's/^.*keeps every promise (\([^)]*\)).*
 	check-clang check-clang-native check-matrix \
 	check-asan-gcc check-asan-clang check-signedness check-signed-char \
 	check-unsigned-char check-valgrind check-metal check-metal-x86-64 check-linux fuzz coverage lint bench bench-cold \
-	bench-lines bench-ppc clean
+	bench-lines bench-threshold bench-ppc clean
 
 all: build
 
@@ -383,6 +384,11 @@ bench-lines:
 		$(CMAKE_BUILD) $$b -j $(JOBS) --target strnvisx_lines >>$$b/lines.log 2>&1 || \
 			{ tail -40 $$b/lines.log; exit 1; }; \
 		$$b/bench/strnvisx_lines $(LINES_ARGS) || exit 1; echo; done
+
+# The byte loop alone against the word path on texts of 8 to 512 bytes, hot,
+# flushed and evicted: where the routine's threshold comes from.
+bench-threshold: build
+	$(BUILD)/bench/strnvisx_threshold
 
 # The ratios to the byte loop on 32-bit PowerPC under qemu: indicative only.
 bench-ppc: build-powerpc-linux-gnu

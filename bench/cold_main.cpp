@@ -105,7 +105,7 @@ int main(int argc, char **argv)
 		const char *what;
 		double target;
 	} states[] = {{Cold::flushed, "code flushed from every cache", 1.0},
-		      {Cold::evicted, "code evicted from L1 and L2", 1.2}};
+		      {Cold::evicted, "code evicted from L1 and L2", 1.0}};
 	for (const auto &state : states) {
 		std::printf("\n%s (target: at most %.1fx the byte loop's time)\n", state.what,
 			    state.target);

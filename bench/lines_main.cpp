@@ -192,8 +192,8 @@ int main(int argc, char **argv)
 		    "same nor the next (distinct), over the four placements 0/16/32/48 bytes into a\n"
 		    "line; the routine and the byte loop built by %s\n",
 		    LINES_BUILD);
-	std::printf("Target on each call, at every placement: lines at most the byte loop's + 2,\n"
-		    "jumps at most the byte loop's + 1.\n\n");
+	std::printf("Target on each call, at every placement: lines at most the byte loop's + 1\n"
+		    "(the jumps are shown for the order the lines run in, which a prefetcher follows).\n\n");
 	std::printf("%-48s %12s %12s %12s %12s  %s\n", "short call", "loop lines", "loop jumps",
 		    "lines", "jumps", "target");
 	bool all_met = true;
@@ -203,7 +203,7 @@ int main(int argc, char **argv)
 		for (size_t k = 0; k < placements; ++k) {
 			loop[k] = count_lines(step_call(vorn_bench::kernel_byte_loop.at[k], in));
 			ours[k] = count_lines(step_call(vorn_bench::kernel_routine.at[k], in));
-			met = met && ours[k].lines <= loop[k].lines + 2 && ours[k].jumps <= loop[k].jumps + 1;
+			met = met && ours[k].lines <= loop[k].lines + 1;
 		}
 		const auto span = [&](const Count *c, size_t Count::*field) {
 			size_t lo = SIZE_MAX, hi = 0;

@@ -27,8 +27,15 @@ STRNVISX_INLINE byte octal_digit(unsigned v) { return static_cast<byte>('0' + (v
 
 constexpr bool has_words = STRNVISX_WORDS != 0;
 
-// Texts of up to this many bytes are the byte loop's alone: it is as fast
-// below it hot, and cold it runs through fewer lines of code.
+// Texts of up to this many bytes are the byte loop's alone, every device
+// field among them.  Measured by make bench-threshold on printable text
+// (x86-64, the word path against the byte loop): hot, the word path is as
+// fast at 16 bytes and 3.3x as fast at 128; with the code evicted from L1
+// and L2 it breaks even between 32 and 64 bytes and is 1.5x as fast at 128
+// (TRIM: at 128 to 192); with the code flushed from every cache it takes
+// about twice as long up to 512 bytes, fetching its own code.  A cold call
+// is a short one, so the byte loop keeps what a field is; a long text is a
+// file or a log, rendered over and over.
 constexpr size_t words_from = 128;
 
 constexpr size_t block = 8 * W;
@@ -75,7 +82,7 @@ inline size_t pad_at(const byte *s, size_t n, bool from_end)
 
 // Drops whole words of pad from both ends of [s, s + n), the start first,
 // through one loop, so that its code is there once.
-inline void skip_pad_words(const byte *&s, size_t &n)
+[[maybe_unused]] inline void skip_pad_words(const byte *&s, size_t &n)
 {
 #pragma GCC unroll 1
 	for (int end = 0; end != 2; ++end) {
@@ -166,7 +173,7 @@ inline byte *put_units(byte *d, const byte *s, word f)
 // units up to within 3 bytes of the end (one that does not fit needs 4 at
 // most).  Only whole units that fit are counted as written, so the byte loop
 // goes on from where this stops.
-inline void encode_words(const byte *&s, size_t &n, byte *&d, size_t &room, bool octal)
+[[maybe_unused]] inline void encode_words(const byte *&s, size_t &n, byte *&d, size_t &room, bool octal)
 {
 	while (n >= W + 4 && room >= 4 * W + 10) {
 		// Each source byte takes at most 4 bytes of room, so every step
@@ -298,7 +305,8 @@ out:
 
 // A long text: its pad and its units by words as far as they go, then the
 // byte loop for the rest, with nothing left to trim.  (A template, so that
-// a build without the word path does not compile it even unoptimised.)
+// a build without the word path does not compile it even unoptimised; the
+// word path's two entries are marked maybe_unused for such a build.)
 template <int = 0> __attribute__((noinline)) STRNVISX_NO_PROTECTOR int encode_long(byte *d, size_t room, const byte *s, size_t n, int flags)
 {
 	if ((flags & STRNVISX_TRIM) != 0) {
