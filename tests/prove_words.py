@@ -1,16 +1,19 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: BSD-2-Clause
-"""Proves the word primitives of lib/libkern/strnvisx_word.h with Z3, for
-32- and 64-bit words.
+"""Proves the word primitives of lib/libkern/strnvisx_word.h, and the two
+formulas of strnvisx.cpp that build units (octal_escape, and put_units'
+lanes), with Z3, for 32- and 64-bit words.
 
     prove_words.py            every claim, for both word sizes
     prove_words.py --broken   each formula broken in turn: passes only when
                               the claim aimed at it fails, with a counterexample
 
 A word's lane i is bits 8i..8i+7, and it is the i-th byte in memory order:
-the routine loads with load_word_first_low, which puts the first byte lowest
-on either byte order (word_test.cpp checks that load, and the helpers as
-compiled against the same per-byte claims, on each target).  Each claim is
+where the routine needs a byte's place, it takes the word as first_low gives
+it, the first byte lowest on either byte order (word_test.cpp checks that,
+and the helpers as compiled against the same per-byte claims, on each
+target).  The tests that only tell whether some byte is marked hold on
+either order.  Each claim is
 stated per byte, over the lanes, with nothing taken from the formulas.  Z3
 either proves a claim for every word or gives a word for which it fails.
 
@@ -64,32 +67,24 @@ class Word:
 # The formulas.  Each takes the word size and a word; the ones built on other
 # helpers call them through f, so that a broken helper breaks its users too.
 
-# nonzero_marks(w): (w | ((w & ~highs) + ~highs)) & highs
-def nonzero_marks(k, f, w):
-    return (w | ((w & ~k.highs) + ~k.highs)) & k.highs
-
-
-# escape_marks<Octal>(w): bs = w ^ repeat_byte(backslash), then
-#   Octal:     ((w - repeat_byte(0x20)) | (bs - ones)) & highs
-#   not Octal: (bs - ones) & ~bs & highs
-def escape_marks_octal(k, f, w):
+# escape_bits<Octal>(w): bs = w ^ repeat_byte(backslash), then
+#   Octal:     (w - repeat_byte(0x20)) | (bs - ones)
+#   not Octal: (bs - ones) & ~bs
+# the caller masking with highs.
+def escape_bits_octal(k, f, w):
     bs = w ^ k.repeat_byte(BACKSLASH)
     return ((w - k.repeat_byte(0x20)) | (bs - k.ones)) & k.highs
 
 
-def escape_marks_plain(k, f, w):
+def escape_bits_plain(k, f, w):
     bs = w ^ k.repeat_byte(BACKSLASH)
     return (bs - k.ones) & ~bs & k.highs
 
 
-# maybe_backslash(w): (w ^ repeat_byte(backslash)) - ones
-def maybe_backslash(k, f, w):
+# maybe_escape_bits<false>(w): (w ^ repeat_byte(backslash)) - ones
+# (maybe_escape_bits<true> is escape_bits<true>)
+def maybe_escape_bits_plain(k, f, w):
     return (w ^ k.repeat_byte(BACKSLASH)) - k.ones
-
-
-# not_pad_marks(w): nonzero_marks(w & ~repeat_byte(0x20)) & nonzero_marks(~w)
-def not_pad_marks(k, f, w):
-    return f["nonzero_marks"](k, f, w & ~k.repeat_byte(0x20)) & f["nonzero_marks"](k, f, ~w)
 
 
 # pad_misfits(w): top = w & highs; high_bytes = (top - (top >> 7)) | top;
@@ -110,40 +105,33 @@ def nul_or_space_only(k, f, w):
     return (w & ~k.repeat_byte(0x20)) == 0
 
 
-# first_marked_generic(marks): positions has W - 1 - i in byte i
-# (0x0001020304050607 or 0x00010203);
-#   lowest = marks & (0 - marks)
-#   ((lowest >> 7) * positions) >> (8 * (W - 1))
-def first_marked_generic(k, f, m):
-    positions = k.val(int("".join("%02x" % i for i in range(k.W)), 16))
-    lowest = m & (0 - m)
-    return z3.LShR(z3.LShR(lowest, 7) * positions, 8 * (k.W - 1))
+# put_units' three words for a word f, its first byte lowest (strnvisx.cpp):
+#   keep = (printable_marks(f) >> 7) * 0xff
+#   first = (f ^ repeat_byte(backslash)) & keep
+#   length = repeat_byte(4) - (keep & repeat_byte(3))
+def unit_lanes(k, f, w):
+    keep = z3.LShR(f["printable_marks"](k, f, w), 7) * 0xFF
+    first = (w ^ k.repeat_byte(BACKSLASH)) & keep
+    length = k.repeat_byte(4) - (keep & k.repeat_byte(3))
+    return first, length
 
 
-# last_marked_generic(marks):
-#   below = marks; below |= below >> 8; below |= below >> 16;
-#   and when W == 8, below |= below >> 32;
-#   (((below >> 7) * ones) >> (8 * (W - 1))) - 1
-def last_marked_generic(k, f, m):
-    below = m
-    below = below | z3.LShR(below, 8)
-    below = below | z3.LShR(below, 16)
-    if k.W == 8:
-        below = below | z3.LShR(below, 32)
-    return z3.LShR(z3.LShR(below, 7) * k.ones, 8 * (k.W - 1)) - 1
+# octal_escape(b): ((b * 0x01002004) & 0x07070300) | 0x3030305c, in 32 bits
+# (strnvisx.cpp); its lane 0 is the backslash, lanes 1 to 3 the digits.
+def octal_escape(k, f, b):
+    b32 = z3.ZeroExt(24, b)
+    return ((b32 * 0x01002004) & 0x07070300) | 0x3030305C
 
 
 FORMULAS = {
-    "nonzero_marks": nonzero_marks,
-    "escape_marks<true>": escape_marks_octal,
-    "escape_marks<false>": escape_marks_plain,
-    "maybe_backslash": maybe_backslash,
-    "not_pad_marks": not_pad_marks,
+    "escape_bits<true>": escape_bits_octal,
+    "escape_bits<false>": escape_bits_plain,
+    "maybe_escape_bits<false>": maybe_escape_bits_plain,
     "pad_misfits": pad_misfits,
     "printable_marks": printable_marks,
     "nul_or_space_only": nul_or_space_only,
-    "first_marked_generic": first_marked_generic,
-    "last_marked_generic": last_marked_generic,
+    "put_units' lanes": unit_lanes,
+    "octal_escape": octal_escape,
 }
 
 
@@ -168,19 +156,11 @@ def lowest_mark_at(k, m, i):
     return z3.And(k.marked(m, i), *[z3.Not(k.marked(m, j)) for j in range(i)])
 
 
-def highest_mark_at(k, m, i):
-    return z3.And(k.marked(m, i), *[z3.Not(k.marked(m, j)) for j in range(i + 1, k.W)])
-
-
-def is_mark_word(k, m):
-    return m & ~k.highs == 0
-
-
 # Each claim builds (statement, free words, values shown with a counterexample)
 # for one word size.
 
 def claim_escape_none(octal):
-    name = "escape_marks<true>" if octal else "escape_marks<false>"
+    name = "escape_bits<true>" if octal else "escape_bits<false>"
 
     def claim(k, f):
         w = k.var("w")
@@ -192,7 +172,7 @@ def claim_escape_none(octal):
 
 
 def claim_escape_first(octal):
-    name = "escape_marks<true>" if octal else "escape_marks<false>"
+    name = "escape_bits<true>" if octal else "escape_bits<false>"
 
     def claim(k, f):
         w = k.var("w")
@@ -207,23 +187,7 @@ def claim_escape_first(octal):
     return claim
 
 
-def claim_nonzero_exact(k, f):
-    w = k.var("w")
-    m = f["nonzero_marks"](k, f, w)
-    return (z3.And([k.lane(m, i) == mark_byte(k.lane(w, i) != 0) for i in range(k.W)]),
-            [w], [("nonzero_marks", m)])
-
-
-def claim_not_pad_exact(k, f):
-    w = k.var("w")
-    m = f["not_pad_marks"](k, f, w)
-    return (z3.And([k.lane(m, i) == mark_byte(z3.Not(is_pad(k.lane(w, i))))
-                    for i in range(k.W)]),
-            [w], [("not_pad_marks", m)])
-
-
-# Per byte, not as marks: where zeros are counted in line, the routine finds
-# the first and last byte that is not pad from any bits of its byte.
+# Per byte, not as marks.
 def claim_pad_misfits_exact(k, f):
     w = k.var("w")
     v = f["pad_misfits"](k, f, w)
@@ -254,23 +218,26 @@ def no_backslash(k, w):
     return z3.And([k.lane(w, i) != BACKSLASH for i in range(k.W)])
 
 
-def claim_maybe_backslash_word(k, f):
-    w = k.var("w")
-    mb = f["maybe_backslash"](k, f, w)
-    return (z3.Implies(mb & k.highs == 0, no_backslash(k, w)),
-            [w], [("maybe_backslash & highs", mb & k.highs)])
-
-
-# The block test as the header describes it: the words' values ORed, then
-# masked once.  As many words as the routine's blocks take: eight of 64 bits,
-# four of 32.
+# The cheap block test without octal: the words' values ORed, then masked
+# once; a block is eight words.
 def claim_maybe_backslash_block(k, f):
-    ws = [k.var("w%d" % i) for i in range(8 if k.W == 8 else 4)]
-    ored = f["maybe_backslash"](k, f, ws[0])
+    ws = [k.var("w%d" % i) for i in range(8)]
+    ored = f["maybe_escape_bits<false>"](k, f, ws[0])
     for w in ws[1:]:
-        ored = ored | f["maybe_backslash"](k, f, w)
+        ored = ored | f["maybe_escape_bits<false>"](k, f, w)
     return (z3.Implies(ored & k.highs == 0, z3.And([no_backslash(k, w) for w in ws])),
-            ws, [("OR of maybe_backslash & highs", ored & k.highs)])
+            ws, [("OR of maybe_escape_bits<false> & highs", ored & k.highs)])
+
+
+# The exact block test under octal: escape_bits<true> ORed over a block, 0
+# exactly when no byte of any word needs an escape.
+def claim_octal_block(k, f):
+    ws = [k.var("w%d" % i) for i in range(8)]
+    ored = f["escape_bits<true>"](k, f, ws[0])
+    for w in ws[1:]:
+        ored = ored | f["escape_bits<true>"](k, f, w)
+    none = z3.And([z3.Not(needs_escape(k.lane(w, i), True)) for w in ws for i in range(k.W)])
+    return (ored == 0) == none, ws, [("OR of escape_bits<true>", ored)]
 
 
 def claim_nul_or_space_only(k, f):
@@ -280,39 +247,51 @@ def claim_nul_or_space_only(k, f):
     return r == only, [w], [("nul_or_space_only", r)]
 
 
-def claim_first_generic(k, f):
-    m = k.var("marks")
-    p = f["first_marked_generic"](k, f, m)
-    at = z3.And([z3.Implies(lowest_mark_at(k, m, i), p == i) for i in range(k.W)])
-    return (z3.Implies(z3.And(is_mark_word(k, m), m != 0), at),
-            [m], [("first_marked_generic", p)])
+# Dense units: in a word with no backslash, each unit is its byte's escape
+# with the first byte changed as first's lane says, and as long as length's
+# lane says: the byte itself, 1 long, where octal copies it, else the escape,
+# 4 long.
+def claim_unit_lanes(k, f):
+    w = k.var("w")
+    first, length = f["put_units' lanes"](k, f, w)
+    per_lane = []
+    for i in range(k.W):
+        b = k.lane(w, i)
+        copied = z3.And(z3.UGE(b, 0x20), z3.ULE(b, 0x7F))
+        unit0 = z3.BitVecVal(BACKSLASH, 8) ^ k.lane(first, i)
+        per_lane.append(z3.If(copied, z3.And(unit0 == b, k.lane(length, i) == 1),
+                              z3.And(k.lane(first, i) == 0, k.lane(length, i) == 4)))
+    return (z3.Implies(no_backslash(k, w), z3.And(per_lane)), [w],
+            [("first", first), ("length", length)])
 
 
-def claim_last_generic(k, f):
-    m = k.var("marks")
-    p = f["last_marked_generic"](k, f, m)
-    at = z3.And([z3.Implies(highest_mark_at(k, m, i), p == i) for i in range(k.W)])
-    return (z3.Implies(z3.And(is_mark_word(k, m), m != 0), at),
-            [m], [("last_marked_generic", p)])
+# The escape of every byte: a backslash and its three octal digits, most
+# significant first.  The same for both word sizes.
+def claim_octal_escape(k, f):
+    b = z3.BitVec("b", 8)
+    e = f["octal_escape"](k, f, b)
+    digit = lambda v: z3.ZeroExt(5, v) + 0x30
+    want = z3.Concat(digit(z3.Extract(2, 0, b)), digit(z3.Extract(5, 3, b)),
+                     z3.ZeroExt(6, z3.Extract(7, 6, b)) + 0x30, z3.BitVecVal(BACKSLASH, 8))
+    return e == want, [b], [("octal_escape", e)]
 
 
 CLAIMS = [
-    ("no escape exactly when escape_marks<false> is 0", claim_escape_none(False)),
-    ("no escape exactly when escape_marks<true> is 0", claim_escape_none(True)),
-    ("lowest mark of escape_marks<false> is the first backslash", claim_escape_first(False)),
-    ("lowest mark of escape_marks<true> is the first byte to escape", claim_escape_first(True)),
-    ("nonzero_marks marks exactly the nonzero bytes", claim_nonzero_exact),
-    ("not_pad_marks marks exactly the bytes that are not pad", claim_not_pad_exact),
+    ("no escape exactly when escape_bits<false> is 0", claim_escape_none(False)),
+    ("no escape exactly when escape_bits<true> is 0", claim_escape_none(True)),
+    ("lowest mark of escape_bits<false> is the first backslash", claim_escape_first(False)),
+    ("lowest mark of escape_bits<true> is the first byte to escape", claim_escape_first(True)),
+    ("the OR of escape_bits<true> over a block is 0 exactly when no byte needs an escape",
+     claim_octal_block),
+    ("the OR of maybe_escape_bits<false> over a block is 0 only without a backslash",
+     claim_maybe_backslash_block),
     ("pad_misfits is nonzero in exactly the bytes that are not pad", claim_pad_misfits_exact),
     ("the OR of pad_misfits over a block is 0 exactly when it is all pad",
      claim_pad_misfits_block),
     ("printable_marks marks exactly the bytes from 0x20 to 0x7f", claim_printable_exact),
-    ("maybe_backslash & highs is 0 only without a backslash", claim_maybe_backslash_word),
-    ("the OR of maybe_backslash over a block is 0 only without a backslash",
-     claim_maybe_backslash_block),
     ("nul_or_space_only exactly when every byte is NUL or space", claim_nul_or_space_only),
-    ("first_marked_generic is the position of the lowest mark", claim_first_generic),
-    ("last_marked_generic is the position of the highest mark", claim_last_generic),
+    ("put_units' lanes give each byte its unit's first byte and length", claim_unit_lanes),
+    ("octal_escape is a backslash and three octal digits", claim_octal_escape),
 ]
 
 
@@ -358,8 +337,6 @@ def check(claim, size, formulas, only_using=None):
         value = model.eval(e, model_completion=True)
         if z3.is_bool(e):
             parts.append("%s = %s" % (label, z3.is_true(value)))
-        elif label.endswith("_generic"):
-            parts.append("%s = %d" % (label, value.as_long()))
         else:
             parts.append("%s = %s" % (label, memory_order(k, value.as_long())))
     return "; ".join(parts)
@@ -418,22 +395,6 @@ def _byte_reversed(formula):
     return broken
 
 
-def _nonzero_without_w(k, f, w):
-    return ((w & ~k.highs) + ~k.highs) & k.highs
-
-
-def _nonzero_adding_7e(k, f, w):
-    return (w | ((w & ~k.highs) + k.repeat_byte(0x7E))) & k.highs
-
-
-def _not_pad_without_ff(k, f, w):
-    return f["nonzero_marks"](k, f, w & ~k.repeat_byte(0x20))
-
-
-def _not_pad_wrong_space_bit(k, f, w):
-    return f["nonzero_marks"](k, f, w & ~k.repeat_byte(0x10)) & f["nonzero_marks"](k, f, ~w)
-
-
 def _misfits_without_smear(k, f, w):
     top = w & k.highs
     return (w ^ top) & (~k.repeat_byte(0x20) | top)
@@ -457,27 +418,6 @@ def _nul_or_space_wider(k, f, w):
     return (w & ~k.repeat_byte(0x30)) == 0
 
 
-def _first_positions_reversed(k, f, m):
-    positions = k.val(int("".join("%02x" % (k.W - 1 - i) for i in range(k.W)), 16))
-    lowest = m & (0 - m)
-    return z3.LShR(z3.LShR(lowest, 7) * positions, 8 * (k.W - 1))
-
-
-def _first_not_isolated(k, f, m):
-    positions = k.val(int("".join("%02x" % i for i in range(k.W)), 16))
-    return z3.LShR(z3.LShR(m, 7) * positions, 8 * (k.W - 1))
-
-
-def _last_smear(steps, minus=1):
-    def formula(k, f, m):
-        below = m
-        for s in steps:
-            if s < 8 * k.W:
-                below = below | z3.LShR(below, s)
-        return z3.LShR(z3.LShR(below, 7) * k.ones, 8 * (k.W - 1)) - minus
-    return formula
-
-
 def _printable_adding(add):
     def broken(k, f, w):
         return ((w & ~k.highs) + k.repeat_byte(add)) & ~w & k.highs
@@ -488,55 +428,62 @@ def _printable_without_not_w(k, f, w):
     return ((w & ~k.highs) + k.repeat_byte(0x60)) & k.highs
 
 
+def _lanes_keep_not_spread(k, f, w):
+    keep = z3.LShR(f["printable_marks"](k, f, w), 7)
+    return (w ^ k.repeat_byte(BACKSLASH)) & keep, k.repeat_byte(4) - (keep & k.repeat_byte(3))
+
+
+def _lanes_length_by_2(k, f, w):
+    keep = z3.LShR(f["printable_marks"](k, f, w), 7) * 0xFF
+    return (w ^ k.repeat_byte(BACKSLASH)) & keep, k.repeat_byte(4) - (keep & k.repeat_byte(2))
+
+
+def _escape_with(multiplier, mask):
+    def broken(k, f, b):
+        return ((z3.ZeroExt(24, b) * multiplier) & mask) | 0x3030305C
+    return broken
+
+
 BROKEN = [
-    ("escape_marks<false> without & ~bs", "escape_marks<false>", _plain_without_not_bs,
-     "no escape exactly when escape_marks<false> is 0"),
-    ("escape_marks<false> against 0x5d", "escape_marks<false>", _plain_wrong_backslash,
-     "no escape exactly when escape_marks<false> is 0"),
-    ("escape_marks<false> on a word loaded highest byte first", "escape_marks<false>",
-     _byte_reversed(escape_marks_plain),
-     "lowest mark of escape_marks<false> is the first backslash"),
-    ("escape_marks<true> subtracting 0x1f", "escape_marks<true>", _octal_with(0x1F),
-     "no escape exactly when escape_marks<true> is 0"),
-    ("escape_marks<true> subtracting 0x21", "escape_marks<true>", _octal_with(0x21),
-     "no escape exactly when escape_marks<true> is 0"),
-    ("escape_marks<true> without the backslash term", "escape_marks<true>",
-     _octal_without_backslash, "no escape exactly when escape_marks<true> is 0"),
-    ("escape_marks<true> on a word loaded highest byte first", "escape_marks<true>",
-     _byte_reversed(escape_marks_octal),
-     "lowest mark of escape_marks<true> is the first byte to escape"),
-    ("nonzero_marks without w |", "nonzero_marks", _nonzero_without_w,
-     "nonzero_marks marks exactly the nonzero bytes"),
-    ("nonzero_marks adding 0x7e", "nonzero_marks", _nonzero_adding_7e,
-     "nonzero_marks marks exactly the nonzero bytes"),
-    ("not_pad_marks without the 0xff term", "not_pad_marks", _not_pad_without_ff,
-     "not_pad_marks marks exactly the bytes that are not pad"),
-    ("not_pad_marks clearing 0x10 for the space bit", "not_pad_marks", _not_pad_wrong_space_bit,
-     "not_pad_marks marks exactly the bytes that are not pad"),
+    ("escape_bits<false> without & ~bs", "escape_bits<false>", _plain_without_not_bs,
+     "no escape exactly when escape_bits<false> is 0"),
+    ("escape_bits<false> against 0x5d", "escape_bits<false>", _plain_wrong_backslash,
+     "no escape exactly when escape_bits<false> is 0"),
+    ("escape_bits<false> on a word with its last byte lowest", "escape_bits<false>",
+     _byte_reversed(escape_bits_plain),
+     "lowest mark of escape_bits<false> is the first backslash"),
+    ("escape_bits<true> subtracting 0x1f", "escape_bits<true>", _octal_with(0x1F),
+     "no escape exactly when escape_bits<true> is 0"),
+    ("escape_bits<true> subtracting 0x21", "escape_bits<true>", _octal_with(0x21),
+     "no escape exactly when escape_bits<true> is 0"),
+    ("escape_bits<true> without the backslash term", "escape_bits<true>",
+     _octal_without_backslash, "no escape exactly when escape_bits<true> is 0"),
+    ("escape_bits<true> on a word with its last byte lowest", "escape_bits<true>",
+     _byte_reversed(escape_bits_octal),
+     "lowest mark of escape_bits<true> is the first byte to escape"),
     ("pad_misfits without smearing the top bits", "pad_misfits", _misfits_without_smear,
      "pad_misfits is nonzero in exactly the bytes that are not pad"),
     ("pad_misfits keeping the space bit", "pad_misfits", _misfits_keeping_space_bit,
      "pad_misfits is nonzero in exactly the bytes that are not pad"),
-    ("maybe_backslash against 0x5b", "maybe_backslash", _maybe_backslash_wrong_byte,
-     "the OR of maybe_backslash over a block is 0 only without a backslash"),
-    ("maybe_backslash adding ones", "maybe_backslash", _maybe_backslash_adding,
-     "maybe_backslash & highs is 0 only without a backslash"),
+    ("maybe_escape_bits<false> against 0x5b", "maybe_escape_bits<false>",
+     _maybe_backslash_wrong_byte,
+     "the OR of maybe_escape_bits<false> over a block is 0 only without a backslash"),
+    ("maybe_escape_bits<false> adding ones", "maybe_escape_bits<false>", _maybe_backslash_adding,
+     "the OR of maybe_escape_bits<false> over a block is 0 only without a backslash"),
     ("printable_marks adding 0x5f", "printable_marks", _printable_adding(0x5F),
      "printable_marks marks exactly the bytes from 0x20 to 0x7f"),
     ("printable_marks without & ~w", "printable_marks", _printable_without_not_w,
      "printable_marks marks exactly the bytes from 0x20 to 0x7f"),
     ("nul_or_space_only clearing 0x30", "nul_or_space_only", _nul_or_space_wider,
      "nul_or_space_only exactly when every byte is NUL or space"),
-    ("first_marked_generic with the positions reversed", "first_marked_generic",
-     _first_positions_reversed, "first_marked_generic is the position of the lowest mark"),
-    ("first_marked_generic without isolating the lowest mark", "first_marked_generic",
-     _first_not_isolated, "first_marked_generic is the position of the lowest mark"),
-    ("last_marked_generic without the >> 16 step", "last_marked_generic", _last_smear((8, 32)),
-     "last_marked_generic is the position of the highest mark"),
-    ("last_marked_generic without the >> 32 step", "last_marked_generic", _last_smear((8, 16)),
-     "last_marked_generic is the position of the highest mark"),
-    ("last_marked_generic without the - 1", "last_marked_generic", _last_smear((8, 16, 32), 0),
-     "last_marked_generic is the position of the highest mark"),
+    ("put_units' lanes with keep not spread to 0xff", "put_units' lanes", _lanes_keep_not_spread,
+     "put_units' lanes give each byte its unit's first byte and length"),
+    ("put_units' lanes taking 2 off a copy's length", "put_units' lanes", _lanes_length_by_2,
+     "put_units' lanes give each byte its unit's first byte and length"),
+    ("octal_escape shifting the middle digit by 14", "octal_escape",
+     _escape_with(0x01004004, 0x07070300), "octal_escape is a backslash and three octal digits"),
+    ("octal_escape masking 0x07030300", "octal_escape", _escape_with(0x01002004, 0x07030300),
+     "octal_escape is a backslash and three octal digits"),
 ]
 
 
