@@ -208,11 +208,13 @@ endif
 
 # The routine as kernel trees build it: every target by GCC and Clang, at
 # every level and in each kernel variant, each object checked, and the
-# model compared at -Os (tests/object_matrix.sh).
+# model compared at -Os (tests/object_matrix.sh); then the number of forms
+# its sources take across those rows, at most 8 (tests/count_forms.sh).
 MATRIX := build-matrix
 check-matrix:
 	@echo "== objects: every target, GCC and Clang, -O0 to -O3 and -Os, kernel variants =="
 	sh tests/object_matrix.sh $(MATRIX) $(JOBS)
+	sh tests/count_forms.sh 8
 	@echo "== objects: passed =="
 
 # The test kernels: the routine's kernel object booted under qemu-system in
