@@ -14,8 +14,8 @@
 #                  (a compiler and CMake are all it needs), and show the tool
 #   make fuzz      run the routine's fuzzer, then the tool's framing fuzzer, each
 #                  for FUZZ_TIME seconds on every core
-#   make coverage  line and branch coverage of lib/libkern and of the tool (cli/)
-#                  by the native suite
+#   make coverage  line and branch coverage of lib/libkern at -O2 and -Os, natively
+#                  and on PowerPC, and of the tool (cli/), by the suite
 #   make lint      clang-tidy and cppcheck on lib/ and cli/
 #   make bench     run the benchmark, write its JSON and draw docs/performance.svg
 #   make bench-cold  time single calls with the routine's code cold
@@ -93,7 +93,7 @@ passed = @echo "== $(1): passed$$(sed -n 's/^.*keeps every promise (\([^)]*\)).*
 	check-clang check-clang-native check-matrix \
 	check-asan-gcc check-asan-clang check-signedness check-signed-char \
 	check-unsigned-char check-valgrind check-metal check-metal-x86-64 check-linux fuzz coverage lint bench bench-cold \
-	bench-lines bench-threshold bench-ppc clean
+	bench-lines bench-threshold bench-ppc clean coverage-O2 coverage-Os coverage-ppc-O2 coverage-ppc-Os
 
 all: build
 
@@ -345,11 +345,28 @@ fuzz:
 	sh fuzz/run.sh $(ASAN_CLANG) $(FUZZ_TIME) $(JOBS)
 	sh fuzz/run.sh $(ASAN_CLANG) $(FUZZ_TIME) $(JOBS) framing_fuzz framing_corpus
 
-coverage:
-	$(CMAKE) -S . -B $(COVERAGE) -DCMAKE_BUILD_TYPE=Debug -DVORN_COVERAGE=ON \
-		-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
-	$(CMAKE_BUILD) $(COVERAGE) -j $(JOBS)
-	sh tools/coverage.sh $(COVERAGE) $(JOBS)
+# The routine's coverage at the levels kernels ship, -O2 (with the word
+# path) and -Os (the byte loop alone), natively and on 32-bit big-endian
+# PowerPC under qemu-user; the tool's beside the native -O2 build.
+COVERAGE_PPC := powerpc
+coverage: coverage-O2 coverage-Os coverage-ppc-O2 coverage-ppc-Os
+coverage-O2 coverage-Os: coverage-%:
+	$(CMAKE) -S . -B $(COVERAGE)$(filter-out -O2,-$*) -DCMAKE_BUILD_TYPE=Debug -DVORN_COVERAGE=ON \
+		-DVORN_COVERAGE_LEVEL=$* $(if $(filter Os,$*),-DVORN_BUILD_TOOL=OFF) -DVORN_BUILD_BENCH=OFF \
+		-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
+	$(CMAKE_BUILD) $(COVERAGE)$(filter-out -O2,-$*) -j $(JOBS)
+	sh tools/coverage.sh $(COVERAGE)$(filter-out -O2,-$*) $(JOBS)
+coverage-ppc-O2 coverage-ppc-Os: coverage-ppc-%:
+ifneq ($(missing.$(triplet.$(COVERAGE_PPC))),)
+	@echo "The PowerPC coverage needs these Debian packages: apt-get install $(missing.$(triplet.$(COVERAGE_PPC)))"
+	@$(CI_FAILS)
+else
+	$(CMAKE) -S . -B $(COVERAGE)-$(COVERAGE_PPC)-$* -DCMAKE_BUILD_TYPE=Debug \
+		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/cross.cmake -DVORN_TARGET=$(COVERAGE_PPC) \
+		-DVORN_COVERAGE=ON -DVORN_COVERAGE_LEVEL=$* -DVORN_BUILD_TOOL=OFF -DVORN_BUILD_BENCH=OFF >/dev/null
+	$(CMAKE_BUILD) $(COVERAGE)-$(COVERAGE_PPC)-$* -j $(JOBS)
+	GCOV=$(triplet.$(COVERAGE_PPC))-gcov sh tools/coverage.sh $(COVERAGE)-$(COVERAGE_PPC)-$* $(JOBS)
+endif
 
 # clang-tidy reads the compile commands of a clang build, which CMake
 # writes when it configures.
@@ -400,4 +417,4 @@ endif
 
 clean:
 	rm -rf $(BUILD) $(DEMO_BUILD) build-lines-* $(CROSS:%=build-%) $(CROSS:%=build-clang-%) $(CLANG_BUILD) $(MATRIX) $(ASAN_GCC) \
-		$(ASAN_CLANG) $(SIGNED) $(UNSIGNED) $(COVERAGE) $(LINT) $(LINUX_BUILD)
+		$(ASAN_CLANG) $(SIGNED) $(UNSIGNED) $(COVERAGE) $(COVERAGE)-Os $(COVERAGE)-$(COVERAGE_PPC)-O2 $(COVERAGE)-$(COVERAGE_PPC)-Os $(LINT) $(LINUX_BUILD)

@@ -248,6 +248,22 @@ TEST(WordPath, LongPadRuns)
 			}
 }
 
+// Nothing but pad, long enough for the word path, at every alignment of the
+// source: whole blocks of it may take the source to its end.
+TEST(WordPath, NothingButLongPad)
+{
+	const unsigned char kinds[][3] = {{0x00, 0x00, 0x00}, {0x20, 0x20, 0x20}, {0xff, 0xff, 0xff}, {0x00, 0x20, 0xff}};
+	for (const auto &kind : kinds)
+		for (size_t n = 120; n <= 140 + 16 * W; ++n)
+			for (size_t at = 0; at < 2 * W; ++at) {
+				Bytes src(n);
+				for (size_t i = 0; i < n; ++i)
+					src[i] = kind[i % 3];
+				for (int flags : {STRNVISX_TRIM, STRNVISX_TRIM | STRNVISX_OCTAL})
+					ASSERT_EQ("", every_capacity(src, flags, at, at)) << "length " << n;
+			}
+}
+
 // Runs of escapes and of plain bytes, long and short, so that dense and
 // sparse words alternate, at every capacity near the end of the text.
 TEST(WordPath, AlternatingDenseAndPlainRuns)

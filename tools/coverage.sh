@@ -1,19 +1,22 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
-# Runs the native suite of a coverage build and reports line and branch
-# coverage of lib/libkern and of the tool (cli/), ending with
+# Runs the suite of a coverage build and reports line and branch coverage
+# of lib/libkern, and of the tool (cli/) where the build has it, ending with
 #   cli: lines L%, branches B%
 #   coverage: lines L%, branches B%
-# the last for lib/libkern.  Branches count as covered when taken at least
+# the last for lib/libkern, the routine at the level the build gave it (one
+# of those kernels ship).  A cross build's suite runs under qemu-user, and
+# GCOV names its gcov (default gcov).  Branches count as covered when taken at least
 # once.  Every line never run and branch never taken is listed; anything
 # short of 100% in lib/libkern fails the run.  The tool's figure is
 # reported, not held to 100%: some of its error paths (a failing write to a
 # temporary file that could be made, memory running out) no test reaches,
 # and gcc counts the branches of the C++ library's exceptions among its own.
-# Usage: coverage.sh BUILD_DIR JOBS
+# Usage: [GCOV=powerpc-linux-gnu-gcov] coverage.sh BUILD_DIR JOBS
 set -eu
 build=$(cd "$1" && pwd) jobs=$2
 src=$(cd "$(dirname "$0")/.." && pwd)
+gcov=${GCOV:-gcov}
 find "$build" -name '*.gcda' -delete
 (cd "$build" && ctest -j "$jobs" --output-on-failure >/dev/null) || {
 	echo "coverage: the suite failed; run ctest in $build"
@@ -30,7 +33,7 @@ report() {
 	mkdir -p "$work/$name"
 	cd "$work/$name"
 	for f in "$@"; do
-		gcov -b -c -o "$objdir/$(basename "$f").o" "$f"
+		"$gcov" -b -c -o "$objdir/$(basename "$f").o" "$f"
 	done >summary 2>&1
 	# gcov's summary: "File '...'", "Lines executed:P% of N",
 	# "Taken at least once:P% of N", per file; only DIR's sources count.
@@ -46,28 +49,32 @@ report() {
 		awk -F: -v file="${g%.gcov}" '
 			/^ *#####:/ { print "  " file ":" $2 + 0 " never runs:" substr($0, index($0, $3)) }
 			/^ *[0-9]+\*?:/ { line = $2 + 0 }
-			/^branch .*(never executed|taken 0%)/ { print "  " file ":" line ": " $0 }' "$g"
+			/^branch .*(never executed|taken 0(%| |$))/ { print "  " file ":" line ": " $0 }' "$g"
 	done >"$work/$name.missed"
 	cd "$work"
 }
 pct() { awk -v c="$1" -v t="$2" 'BEGIN { printf "%.1f", t ? 100 * c / t : 100 }'; }
 
 report libkern "$src/lib/libkern" "$build/lib/libkern/CMakeFiles/kern.dir" "$src"/lib/libkern/*.cpp
-cli_sources=$(ls "$src"/cli/*.cpp | grep -v '/main\.cpp$')
-# shellcheck disable=SC2086 # one word a file
-report cli "$src/cli" "$build/cli/CMakeFiles/strnvisx_cli_core.dir" $cli_sources
-report cli_main "$src/cli" "$build/cli/CMakeFiles/strnvisx_cli.dir" "$src/cli/main.cpp"
+if [ -d "$build/cli/CMakeFiles/strnvisx_cli_core.dir" ]; then
+	cli_sources=$(ls "$src"/cli/*.cpp | grep -v '/main\.cpp$')
+	# shellcheck disable=SC2086 # one word a file
+	report cli "$src/cli" "$build/cli/CMakeFiles/strnvisx_cli_core.dir" $cli_sources
+	report cli_main "$src/cli" "$build/cli/CMakeFiles/strnvisx_cli.dir" "$src/cli/main.cpp"
 
-read -r lc lt bc bt <"$work/cli.totals"
-read -r mlc mlt mbc mbt <"$work/cli_main.totals"
-lc=$((lc + mlc)) lt=$((lt + mlt)) bc=$((bc + mbc)) bt=$((bt + mbt))
-echo "cli/ (the tool), lines never run and branches never taken:"
-cat "$work/cli.missed" "$work/cli_main.missed"
-echo "cli: $lc of $lt lines run, $bc of $bt branches taken"
-echo "cli: lines $(pct "$lc" "$lt")%, branches $(pct "$bc" "$bt")%"
+	read -r lc lt bc bt <"$work/cli.totals"
+	read -r mlc mlt mbc mbt <"$work/cli_main.totals"
+	lc=$((lc + mlc)) lt=$((lt + mlt)) bc=$((bc + mbc)) bt=$((bt + mbt))
+	echo "cli/ (the tool), lines never run and branches never taken:"
+	cat "$work/cli.missed" "$work/cli_main.missed"
+	echo "cli: $lc of $lt lines run, $bc of $bt branches taken"
+	echo "cli: lines $(pct "$lc" "$lt")%, branches $(pct "$bc" "$bt")%"
+fi
 
 read -r lc lt bc bt <"$work/libkern.totals"
 cat "$work/libkern.missed"
-echo "lib/libkern: $lc of $lt lines run, $bc of $bt branches taken"
+level=$(sed -n 's/^VORN_COVERAGE_LEVEL:STRING=//p' "$build/CMakeCache.txt")
+target=$(sed -n 's/^VORN_TARGET:[A-Z]*=//p' "$build/CMakeCache.txt")
+echo "lib/libkern (${target:-this machine}, -${level:-O2}): $lc of $lt lines run, $bc of $bt branches taken"
 echo "coverage: lines $(pct "$lc" "$lt")%, branches $(pct "$bc" "$bt")%"
 [ "$lc" -eq "$lt" ] && [ "$bc" -eq "$bt" ]
