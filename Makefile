@@ -78,7 +78,7 @@ passed = @echo "== $(1): passed$$(sed -n 's/^.*keeps every promise (\([^)]*\)).*
 	check-asan-gcc check-asan-clang check-signedness check-signed-char \
 	check-unsigned-char check-valgrind check-metal check-metal-x86-64 \
 	check-metal-aarch64 check-metal-riscv64 check-linux fuzz coverage lint bench bench-cold \
-	bench-lines bench-ppc clean
+	bench-lines bench-ppc matrix-tables clean
 
 all: build
 
@@ -199,6 +199,11 @@ check-matrix:
 	@echo "== objects: every target, GCC and Clang, -O0 to -O3 and -Os, kernel variants =="
 	sh tests/object_matrix.sh $(MATRIX) $(JOBS)
 	@echo "== objects: passed =="
+
+# The matrix's tables of text and stack, written into the pages that show
+# them (docs/targets.md, docs/kernel.md).
+matrix-tables: check-matrix
+	sh tools/matrix_tables.sh $(MATRIX)
 
 # The test kernels: the routine's kernel object booted under qemu-system in
 # ring 0 / EL1, FPU and SIMD off, a timer interrupting on its stack, unmapped
