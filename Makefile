@@ -390,6 +390,79 @@ ifeq ($(missing.powerpc-linux-gnu),)
 	cd build-powerpc-linux-gnu && qemu-ppc -L /usr/powerpc-linux-gnu bench/strnvisx_ratios
 endif
 
+# ---- Releases --------------------------------------------------------------
+# The one version is CMakeLists.txt's (tools/version prints it).
+#   make version    write lib/libkern/strnvisx_version.h from it
+#   make install    build and install the libraries, headers, package files,
+#                   tool, manual pages, kernel kit and documents: PREFIX
+#                   (/usr/local), DESTDIR, on GNUInstallDirs
+#   make uninstall  remove what make install put there (same PREFIX, DESTDIR)
+#   make dist       the release tarball and its SHA-256, in build/dist/
+#   make check-dist the tarball made twice and again from itself, the same
+#                   bytes each time; built, installed and removed from itself,
+#                   with no git and no network
+#   make deb        the Debian packages, built from the tarball into build/deb/,
+#                   and lintian on them (no error, no warning)
+#   make check-deb  those packages installed, their autopkgtest run, and
+#                   removed again (as root)
+VERSION       := $(shell sh tools/version)
+PREFIX        ?= /usr/local
+DESTDIR       ?=
+INSTALL_BUILD ?= build-install
+INSTALL_ROOT   = $(if $(DESTDIR),$(abspath $(DESTDIR)))
+DIST          := $(BUILD)/dist
+TARBALL       := $(DIST)/vorn-$(VERSION).tar.gz
+DEB           := $(BUILD)/deb
+DEB_MISSING   := $(strip \
+	$(if $(shell command -v dpkg-buildpackage 2>/dev/null),,dpkg-dev) \
+	$(if $(shell command -v dh 2>/dev/null),,debhelper) \
+	$(if $(shell command -v lintian 2>/dev/null),,lintian) \
+	$(if $(shell command -v autopkgtest 2>/dev/null),,autopkgtest))
+
+version:
+	$(CMAKE) -DVERSION=$(VERSION) -DOUT=lib/libkern/strnvisx_version.h -P cmake/version_header.cmake
+
+# A build of its own, of what is installed alone: a compiler and CMake are
+# all it needs.
+install-build:
+	$(CMAKE) -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=OFF \
+		-DVORN_BUILD_BENCH=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	$(CMAKE_BUILD) $(INSTALL_BUILD) -j $(JOBS) >/dev/null
+
+install: install-build
+	DESTDIR=$(INSTALL_ROOT) $(CMAKE) --install $(INSTALL_BUILD)
+
+# What install puts there, found by installing into a folder of the build's
+# own, is removed, and then the folders of vorn's own that it leaves empty.
+uninstall: install-build
+	rm -rf $(INSTALL_BUILD)/listed
+	DESTDIR=$(CURDIR)/$(INSTALL_BUILD)/listed $(CMAKE) --install $(INSTALL_BUILD) >/dev/null
+	sh tools/uninstall.sh $(INSTALL_BUILD)/listed "$(INSTALL_ROOT)"
+
+dist:
+	sh tools/dist.sh $(DIST)
+
+check-dist: dist
+	@echo "== release tarball: the same bytes again, installed and removed from itself with no git =="
+	sh tests/check_dist.sh $(TARBALL) $(JOBS)
+	@echo "== release tarball: passed =="
+
+deb: dist
+	sh tools/deb.sh $(TARBALL) $(DEB) $(JOBS)
+
+check-deb: $(if $(DEB_MISSING),,deb)
+ifneq ($(DEB_MISSING),)
+	@echo "The Debian packages suite needs these Debian packages: apt-get install $(DEB_MISSING)"
+	@$(CI_FAILS)
+	@echo "Skipping the Debian packages suite."
+else
+	@echo "== Debian packages: installed, autopkgtest =="
+	sh tests/check_deb.sh $(DEB)
+	@echo "== Debian packages (lintian, autopkgtest): passed =="
+endif
+
+.PHONY: version install-build install uninstall dist check-dist deb check-deb
+
 clean:
 	rm -rf $(BUILD) $(DEMO_BUILD) build-lines-* $(CROSS:%=build-%) $(CROSS:%=build-clang-%) $(CLANG_BUILD) $(MATRIX) $(ASAN_GCC) \
-		$(ASAN_CLANG) $(SIGNED) $(UNSIGNED) $(COVERAGE) $(LINT) $(LINUX_BUILD)
+		$(ASAN_CLANG) $(SIGNED) $(UNSIGNED) $(COVERAGE) $(LINT) $(LINUX_BUILD) $(INSTALL_BUILD)
