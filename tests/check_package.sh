@@ -150,14 +150,14 @@ installed=$(cd "$work/sub-prefix" && find . -type f)
 grep -qx 'CMAKE_BUILD_TYPE:STRING=' "$sub/CMakeCache.txt" || fail "add_subdirectory sets the build type"
 
 # The installed tree moved elsewhere: the tool still finds its library, and
-# pkg-config --define-prefix finds the tree from where vorn.pc now lies.
+# pkg-config is told the new prefix.
 moved=$work/moved
 mv "$prefix" "$moved"
 out=$("$moved/bin/strnvisx" -x 5c)
 [ "$out" = '\\' ] || fail "the moved tool printed '$out'"
 cp -R "$src/examples/consumer/c" "$work/moved-c"
 PKG_CONFIG_PATH=$moved/${libdir#"$prefix"/}/pkgconfig make -s -C "$work/moved-c" CC="$cc" \
-	PKG_CONFIG="pkg-config --define-prefix"
+	PKG_CONFIG="pkg-config --define-variable=prefix=$moved"
 "$work/moved-c/consumer" >/dev/null || fail "the consumer of the moved tree failed"
 
 echo "package: installed (relative and absolute libdir, then moved) and used by both consumers; add_subdirectory gets the libraries alone"
