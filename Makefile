@@ -4,8 +4,9 @@
 #                  natively and on seven more targets under qemu-user, under
 #                  AddressSanitizer and UndefinedBehaviorSanitizer (g++ and
 #                  clang++), with signed and unsigned plain char, under valgrind,
-#                  and in the test kernels, and end with one line that says
-#                  what ran and passed, what was skipped and what failed
+#                  and in the test kernels; the release tarball and the Debian
+#                  packages (see Releases below); and end with one line that
+#                  says what ran and passed, what was skipped and what failed
 #   make check-metal  boot the test kernels under qemu-system (x86-64, aarch64,
 #                  riscv64)
 #   make check-linux  boot Debian's kernel under qemu-system-x86_64 with a
@@ -100,7 +101,8 @@ demo:
 # equal share of them, and each suite's output together, when it ends.
 SUITES := check-native $(CROSS:%=check-%) check-clang-native $(CROSS:%=check-clang-%) \
 	check-matrix check-asan-gcc check-asan-clang check-signed-char check-unsigned-char \
-	check-valgrind check-metal-x86-64 check-metal-aarch64 check-metal-riscv64 check-linux
+	check-valgrind check-metal-x86-64 check-metal-aarch64 check-metal-riscv64 check-linux \
+	check-dist check-deb
 SHARE  := $(shell n=$(words $(SUITES)); j=$(JOBS); [ $$j -gt $$n ] && echo $$((j / n)) || echo 1)
 # Every suite runs even when one fails, and the run ends with one line that
 # says what ran and passed, and what was skipped or failed.
@@ -113,7 +115,7 @@ check:
 
 # The longest single suite, valgrind's, comes early, when it can.
 check-all: check-native check-valgrind check-sanitizers check-matrix check-cross \
-	check-clang check-signedness check-metal check-linux
+	check-clang check-signedness check-metal check-linux check-dist check-deb
 
 check-native: build
 	@echo "== test suite: x86-64 (native) =="
@@ -418,6 +420,7 @@ DEB_MISSING   := $(strip \
 	$(if $(shell command -v dh 2>/dev/null),,debhelper) \
 	$(if $(shell command -v lintian 2>/dev/null),,lintian) \
 	$(if $(shell command -v autopkgtest 2>/dev/null),,autopkgtest))
+DEB_NOT_ROOT  := $(if $(filter 0,$(shell id -u)),,yes)
 
 version:
 	$(CMAKE) -DVERSION=$(VERSION) -DOUT=lib/libkern/strnvisx_version.h -P cmake/version_header.cmake
@@ -450,9 +453,13 @@ check-dist: dist
 deb: dist
 	sh tools/deb.sh $(TARBALL) $(DEB) $(JOBS)
 
-check-deb: $(if $(DEB_MISSING),,deb)
+check-deb: $(if $(DEB_MISSING)$(DEB_NOT_ROOT),,deb)
 ifneq ($(DEB_MISSING),)
 	@echo "The Debian packages suite needs these Debian packages: apt-get install $(DEB_MISSING)"
+	@$(CI_FAILS)
+	@echo "Skipping the Debian packages suite."
+else ifneq ($(DEB_NOT_ROOT),)
+	@echo "The Debian packages suite installs the packages, which needs root."
 	@$(CI_FAILS)
 	@echo "Skipping the Debian packages suite."
 else
