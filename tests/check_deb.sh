@@ -30,7 +30,7 @@ done
 export DEBIAN_FRONTEND=noninteractive
 # shellcheck disable=SC2086 # lists of packages
 $apt install $debs >"$deb/install.log" 2>&1 || { cat "$deb/install.log"; exit 1; }
-echo "check-deb: installed$packages"
+echo "check-deb: installed" $packages
 
 rm -rf "$deb/autopkgtest"
 autopkgtest --no-built-binaries --output-dir "$deb/autopkgtest" "$src/" -- null >"$deb/autopkgtest.log" 2>&1 ||
