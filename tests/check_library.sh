@@ -33,10 +33,13 @@ data=$("$readelf" -SW "$so" | sed -n 's/^ *\[ *[0-9]*\] //p' |
 marked=
 if [ -n "$property" ]; then
 	for lib in "$so" "$ar"; do
-		"$readelf" -n "$lib" | grep -qF "Properties: $property" ||
+		# GNU's readelf and objdump, or LLVM's, which space their lines
+		# otherwise.
+		"$readelf" -n "$lib" | tr -s ' \t' '  ' | grep -qF "Properties: $property" ||
 			fail "$lib is not marked '$property': $("$readelf" -n "$lib" | grep Properties: | paste -sd ';')"
-		first=$("$objdump" -d --no-show-raw-insn --disassemble=vornns_strnvisx "$lib" |
-			sed -n -E 's/^ *[0-9a-f]+:[[:space:]]+//p' | head -1)
+		first=$("$objdump" -d --no-show-raw-insn "$lib" |
+			awk '/^[0-9a-f]+ <vornns_strnvisx>:$/ { found = 1; next }
+				found && sub(/^ *[0-9a-f]+:[ \t]+/, "") { print; exit }')
 		printf '%s\n' "$first" | grep -qE -- "$entry" ||
 			fail "vornns_strnvisx in $lib begins with '$first', not /$entry/"
 	done
