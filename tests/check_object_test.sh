@@ -99,15 +99,26 @@ expect 2 'not a readable ELF object' --arch x86_64 "$tmp/call.c"
 command -v aarch64-linux-gnu-readelf >/dev/null 2>&1 &&
 	expect 2 'an object for Advanced Micro Devices X86-64, not for aarch64' --arch aarch64 "$routine"
 
-# The stack a call takes, from -fstack-usage: the deepest chain of the
-# routine's calls, within a budget or not; a frame of no fixed size; a
-# function that calls itself; no .su file beside the object.
+# The stack a call takes, from -fstack-usage: the routine's within a budget;
+# a chain of calls added up, the deepest one, within a budget or not (its
+# 128-byte frame, which GCC makes with add $-0x80,%rsp, is room made below
+# %rsp, not values kept there); a frame of no fixed size; a function that
+# calls itself; no .su file beside the object.
 # shellcheck disable=SC2046
 g++ -std=c++17 -nostdinc $($targets flags x86_64 gcc) -O0 -fstack-usage -c "$top/lib/libkern/strnvisx.cpp" \
 	-o "$tmp/stack.o"
-expect 0 'stack [0-9]+ bytes a call within 100000: strnvisx [0-9]+ > ' --arch x86_64 --stack 100000 "$tmp/stack.o"
-expect 1 'a call takes up to [0-9]+ bytes of stack, above the budget of 64: strnvisx [0-9]+ > ' \
-	--arch x86_64 --stack 64 "$tmp/stack.o"
+expect 0 'stack [0-9]+ bytes a call within 100000: strnvisx [0-9]+' --arch x86_64 --stack 100000 "$tmp/stack.o"
+cat >"$tmp/chain.c" <<'EOF'
+static long deep(volatile char *p) { volatile char b[200]; b[0] = *p; return b[0]; }
+static long shallow(volatile char *p) { volatile char b[40]; b[0] = *p; return b[0]; }
+static long middle(volatile char *p) { volatile char b[100]; b[0] = *p; return deep(b) + b[0]; }
+long entry(volatile char *p) { volatile char b[16]; b[0] = *p; return middle(b) + shallow(b); }
+EOF
+gcc -c -O0 -fno-asynchronous-unwind-tables -mno-red-zone -fstack-usage "$tmp/chain.c" -o "$tmp/chain.o"
+expect 0 'stack [0-9]+ bytes a call within 4096: entry [0-9]+ > middle [0-9]+ > deep [0-9]+ \(and shallow [0-9]+\)$' \
+	--arch x86_64 --stack 4096 "$tmp/chain.o"
+expect 1 'a call takes up to [0-9]+ bytes of stack, above the budget of 300: entry [0-9]+ > middle [0-9]+ > deep' \
+	--arch x86_64 --stack 300 "$tmp/chain.o"
 printf 'void fill(char *, unsigned long);\nvoid vla(unsigned long n) { char b[n]; fill(b, n); }\n' >"$tmp/vla.c"
 printf 'static int down(int n) { return n ? down(n - 1) + 1 : 0; }\nint up(int n) { return down(n) + 1; }\n' \
 	>"$tmp/recurse.c"
