@@ -4,8 +4,9 @@
 #                  natively and on seven more targets under qemu-user, under
 #                  AddressSanitizer and UndefinedBehaviorSanitizer (g++ and
 #                  clang++), with signed and unsigned plain char, under valgrind,
-#                  and in the test kernels, and end with one line that says
-#                  what ran and passed, what was skipped and what failed
+#                  and in the test kernels; the release tarball and the Debian
+#                  packages (see Releases below); and end with one line that
+#                  says what ran and passed, what was skipped and what failed
 #   make check-metal  boot the test kernels under qemu-system, every target's
 #                  (make check-metal-ENTRY for one, ENTRY its name in targets/)
 #   make check-linux  boot Debian's kernel under qemu-system-x86_64 with a
@@ -93,7 +94,7 @@ passed = @echo "== $(1): passed$$(sed -n 's/^.*keeps every promise (\([^)]*\)).*
 	check-clang check-clang-native check-matrix \
 	check-asan-gcc check-asan-clang check-signedness check-signed-char \
 	check-unsigned-char check-valgrind check-metal check-metal-x86-64 check-linux fuzz coverage lint bench bench-cold \
-	bench-lines bench-threshold bench-ppc clean coverage-O2 coverage-Os coverage-ppc-O2 coverage-ppc-Os
+	bench-lines bench-threshold bench-ppc matrix-tables clean coverage-O2 coverage-Os coverage-ppc-O2 coverage-ppc-Os
 
 all: build
 
@@ -115,7 +116,7 @@ demo:
 # equal share of them, and each suite's output together, when it ends.
 SUITES := check-native $(CROSS:%=check-%) check-clang-native $(CROSS:%=check-clang-%) \
 	check-matrix check-asan-gcc check-asan-clang check-signed-char check-unsigned-char \
-	check-valgrind $(METAL_CHECKS) check-linux
+	check-valgrind $(METAL_CHECKS) check-linux check-dist check-deb
 SHARE  := $(shell n=$(words $(SUITES)); j=$(JOBS); [ $$j -gt $$n ] && echo $$((j / n)) || echo 1)
 # Every suite runs even when one fails, and the run ends with one line that
 # says what ran and passed, and what was skipped or failed.
@@ -128,7 +129,7 @@ check:
 
 # The longest single suite, valgrind's, comes early, when it can.
 check-all: check-native check-valgrind check-sanitizers check-matrix check-cross \
-	check-clang check-signedness $(METAL_CHECKS) check-linux
+	check-clang check-signedness $(METAL_CHECKS) check-linux check-dist check-deb
 
 check-native: build
 	@echo "== test suite: x86-64 (native) =="
@@ -216,6 +217,11 @@ check-matrix:
 	sh tests/object_matrix.sh $(MATRIX) $(JOBS)
 	sh tests/count_forms.sh 8
 	@echo "== objects: passed =="
+
+# The matrix's tables of text and stack, written into the pages that show
+# them (docs/targets.md, docs/kernel.md).
+matrix-tables: check-matrix
+	sh tools/matrix_tables.sh $(MATRIX)
 
 # The test kernels: the routine's kernel object booted under qemu-system in
 # the CPU's privileged mode, FPU and SIMD off, a timer interrupting on its
@@ -415,6 +421,84 @@ ifeq ($(missing.powerpc-linux-gnu),)
 	cd build-powerpc-linux-gnu && qemu-ppc -L /usr/powerpc-linux-gnu bench/strnvisx_ratios
 endif
 
+# ---- Releases --------------------------------------------------------------
+# The one version is CMakeLists.txt's (tools/version prints it).
+#   make version    write lib/libkern/strnvisx_version.h from it
+#   make install    build and install the libraries, headers, package files,
+#                   tool, manual pages, kernel kit and documents: PREFIX
+#                   (/usr/local), DESTDIR, on GNUInstallDirs
+#   make uninstall  remove what make install put there (same PREFIX, DESTDIR)
+#   make dist       the release tarball and its SHA-256, in build/dist/
+#   make check-dist the tarball made twice and again from itself, the same
+#                   bytes each time; built, installed and removed from itself,
+#                   with no git and no network
+#   make deb        the Debian packages, built from the tarball into build/deb/,
+#                   and lintian on them (no error, no warning)
+#   make check-deb  those packages installed, their autopkgtest run, and
+#                   removed again (as root)
+VERSION       := $(shell sh tools/version)
+PREFIX        ?= /usr/local
+DESTDIR       ?=
+INSTALL_BUILD ?= build-install
+INSTALL_ROOT   = $(if $(DESTDIR),$(abspath $(DESTDIR)))
+DIST          := $(BUILD)/dist
+TARBALL       := $(DIST)/vorn-$(VERSION).tar.gz
+DEB           := $(BUILD)/deb
+DEB_MISSING   := $(strip \
+	$(if $(shell command -v dpkg-buildpackage 2>/dev/null),,dpkg-dev) \
+	$(if $(shell command -v dh 2>/dev/null),,debhelper) \
+	$(if $(shell command -v lintian 2>/dev/null),,lintian) \
+	$(if $(shell command -v autopkgtest 2>/dev/null),,autopkgtest))
+DEB_NOT_ROOT  := $(if $(filter 0,$(shell id -u)),,yes)
+
+version:
+	$(CMAKE) -DVERSION=$(VERSION) -DOUT=lib/libkern/strnvisx_version.h -P cmake/version_header.cmake
+
+# A build of its own, of what is installed alone: a compiler and CMake are
+# all it needs.
+install-build:
+	$(CMAKE) -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=OFF \
+		-DVORN_BUILD_BENCH=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	$(CMAKE_BUILD) $(INSTALL_BUILD) -j $(JOBS) >/dev/null
+
+install: install-build
+	DESTDIR=$(INSTALL_ROOT) $(CMAKE) --install $(INSTALL_BUILD)
+
+# What install puts there, found by installing into a folder of the build's
+# own, is removed, and then the folders of vorn's own that it leaves empty.
+uninstall: install-build
+	rm -rf $(INSTALL_BUILD)/listed
+	DESTDIR=$(CURDIR)/$(INSTALL_BUILD)/listed $(CMAKE) --install $(INSTALL_BUILD) >/dev/null
+	sh tools/uninstall.sh $(INSTALL_BUILD)/listed "$(INSTALL_ROOT)"
+
+dist:
+	sh tools/dist.sh $(DIST)
+
+check-dist: dist
+	@echo "== release tarball: the same bytes again, installed and removed from itself with no git =="
+	sh tests/check_dist.sh $(TARBALL) $(JOBS)
+	@echo "== release tarball: passed =="
+
+deb: dist
+	sh tools/deb.sh $(TARBALL) $(DEB) $(JOBS)
+
+check-deb: $(if $(DEB_MISSING)$(DEB_NOT_ROOT),,deb)
+ifneq ($(DEB_MISSING),)
+	@echo "The Debian packages suite needs these Debian packages: apt-get install $(DEB_MISSING)"
+	@$(CI_FAILS)
+	@echo "Skipping the Debian packages suite."
+else ifneq ($(DEB_NOT_ROOT),)
+	@echo "The Debian packages suite installs the packages, which needs root."
+	@$(CI_FAILS)
+	@echo "Skipping the Debian packages suite."
+else
+	@echo "== Debian packages: installed, autopkgtest =="
+	sh tests/check_deb.sh $(DEB)
+	@echo "== Debian packages (lintian, autopkgtest): passed =="
+endif
+
+.PHONY: version install-build install uninstall dist check-dist deb check-deb
+
 clean:
 	rm -rf $(BUILD) $(DEMO_BUILD) build-lines-* $(CROSS:%=build-%) $(CROSS:%=build-clang-%) $(CLANG_BUILD) $(MATRIX) $(ASAN_GCC) \
-		$(ASAN_CLANG) $(SIGNED) $(UNSIGNED) $(COVERAGE) $(COVERAGE)-Os $(COVERAGE)-$(COVERAGE_PPC)-O2 $(COVERAGE)-$(COVERAGE_PPC)-Os $(LINT) $(LINUX_BUILD)
+		$(ASAN_CLANG) $(SIGNED) $(UNSIGNED) $(COVERAGE) $(COVERAGE)-Os $(COVERAGE)-$(COVERAGE_PPC)-O2 $(COVERAGE)-$(COVERAGE_PPC)-Os $(LINT) $(LINUX_BUILD) $(INSTALL_BUILD)

@@ -56,6 +56,12 @@ const char usage[] =
 	"Exit status: 0 if every text fit, 1 if one was cut short (or, decoding,\n"
 	"ended inside an escape), 2 on bad usage, input or output.\n";
 
+// What --version says after the release: its copyright and licence.
+const char licence[] =
+	"Copyright (c) The vorn authors.\n"
+	"License BSD-2-Clause <https://spdx.org/licenses/BSD-2-Clause.html>:\n"
+	"free to use, change and redistribute, with no warranty.\n";
+
 // What getopt_long returns: a short option's letter, or for a long option
 // one of these, past every letter, so that the two are told apart and an
 // option is named in messages as the user typed it.
@@ -367,7 +373,7 @@ void Parser::apply(Id id, const std::string &typed, const char *arg)
 	case raw: o_.raw = true; break;
 	case quiet: o_.quiet = true; break;
 	case help: print_and_exit(usage);
-	case version: print_and_exit(std::string("strnvisx (vorn) ") + VORN_VERSION + "\n");
+	case version: print_and_exit(std::string("strnvisx (vorn) " VORN_VERSION_STRING "\n") + licence);
 	case ids: break;
 	}
 }

@@ -2,10 +2,13 @@
 # SPDX-License-Identifier: BSD-2-Clause
 # libvorn exports vornns_strnvisx and nothing else, needs nothing, carries no
 # text relocation or writable data of its own, and nowhere carries the
-# unprefixed name.
-#   check_library.sh NM READELF LIBVORN_SO LIBVORN_A
+# unprefixed name.  Where the target marks libvorn for control-flow
+# protection, both libraries carry the note that readelf -n shows as
+# PROPERTY, and the exported entry begins with an instruction that matches
+# ENTRY (an extended regular expression).
+#   check_library.sh NM READELF OBJDUMP LIBVORN_SO LIBVORN_A [PROPERTY ENTRY]
 set -u
-nm=$1 readelf=$2 so=$3 ar=$4
+nm=$1 readelf=$2 objdump=$3 so=$4 ar=$5 property=${6:-} entry=${7:-}
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
@@ -27,5 +30,21 @@ data=$("$readelf" -SW "$so" | sed -n 's/^ *\[ *[0-9]*\] //p' |
 	grep -v -x -E '\.dynamic|\.got|\.got\.plt')
 [ -z "$data" ] || fail "libvorn.so has writable data: $data"
 
-[ $failed -eq 0 ] && echo "library checks passed: libvorn.so and libvorn.a export vornns_strnvisx alone"
+marked=
+if [ -n "$property" ]; then
+	for lib in "$so" "$ar"; do
+		# GNU's readelf and objdump, or LLVM's, which space their lines
+		# otherwise.
+		"$readelf" -n "$lib" | tr -s ' \t' '  ' | grep -qF "Properties: $property" ||
+			fail "$lib is not marked '$property': $("$readelf" -n "$lib" | grep Properties: | paste -sd ';')"
+		first=$("$objdump" -d --no-show-raw-insn "$lib" |
+			awk '/^[0-9a-f]+ <vornns_strnvisx>:$/ { found = 1; next }
+				found && sub(/^ *[0-9a-f]+:[ \t]+/, "") { print; exit }')
+		printf '%s\n' "$first" | grep -qE -- "$entry" ||
+			fail "vornns_strnvisx in $lib begins with '$first', not /$entry/"
+	done
+	marked=", marked '$property'"
+fi
+
+[ $failed -eq 0 ] && echo "library checks passed: libvorn.so and libvorn.a export vornns_strnvisx alone$marked"
 exit $failed

@@ -9,6 +9,8 @@
 # Usage: check_package.sh CMAKE BUILD_DIR SOURCE_DIR C_COMPILER CXX_COMPILER
 set -eu
 cmake=$1 build=$2 src=$3 cc=$4 cxx=$5
+# The soname follows the release's major version.
+soname_want=libvorn.so.$(sh "$src/tools/version" | cut -d. -f1)
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorn-package.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
@@ -29,7 +31,7 @@ consumers() {
 	"$cmake" --build "$3/cpp" >/dev/null
 	"$3/cpp/consumer"
 	"$3/cpp/consumer_static"
-	ldd "$3/cpp/consumer" | grep -q "$lib/libvorn.so.0" ||
+	ldd "$3/cpp/consumer" | grep -q "$lib/$soname_want" ||
 		fail "the consumer in $3 does not use $lib/libvorn.so"
 	if ldd "$3/cpp/consumer_static" | grep -q libvorn; then fail "consumer_static links libvorn.so"; fi
 }
@@ -40,7 +42,7 @@ prefix=$work/prefix
 pc=$(find "$prefix" -name vorn.pc)
 [ -n "$pc" ] || fail "no vorn.pc installed"
 libdir=$(cd "$(dirname "$pc")/.." && pwd)
-for f in include/vorn/vorn.h include/vorn/strnvisx_flags.h bin/strnvisx \
+for f in include/vorn/vorn.h include/vorn/strnvisx_flags.h include/vorn/strnvisx_version.h bin/strnvisx \
 	share/man/man1/strnvisx.1 share/man/man3/vornns_strnvisx.3; do
 	[ -f "$prefix/$f" ] || fail "$f is not installed"
 done
@@ -48,7 +50,7 @@ for f in libvorn.a libvorn.so cmake/vorn/vornConfig.cmake cmake/vorn/vornConfigV
 	[ -e "$libdir/$f" ] || fail "$f is not installed in $libdir"
 done
 soname=$(readelf -d "$libdir/libvorn.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
-[ "$soname" = libvorn.so.0 ] || fail "libvorn.so has soname '$soname'"
+[ "$soname" = "$soname_want" ] || fail "libvorn.so has soname '$soname'"
 [ -f "$libdir/$soname" ] || fail "$soname is not installed"
 
 # The installed tool finds the installed library by itself.
@@ -57,6 +59,12 @@ out=$("$prefix/bin/strnvisx" -o -t -x '20 41 0a 5c 20')
 
 mkdir "$work/relative"
 consumers "$pc" -DCMAKE_PREFIX_PATH="$prefix" "$work/relative"
+# Plain paths, which pkg-config leaves out where they are the system's own.
+flags=$(PKG_CONFIG_PATH=$(dirname "$pc") PKG_CONFIG_SYSTEM_LIBRARY_PATH=$libdir \
+	PKG_CONFIG_SYSTEM_INCLUDE_PATH=$prefix/include/vorn pkg-config --cflags --libs vorn)
+[ "$(echo $flags)" = -lvorn ] || fail "vorn.pc's paths are not the system's plain ones: $flags"
+[ "$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --variable=libdir vorn)" = "$libdir" ] ||
+	fail "vorn.pc's libdir is not $libdir"
 
 # The drop-in kit, as a kernel tree builds it: the installed sources copied
 # into the tree, compiled with -nostdinc and no include path, with the x86-64
@@ -64,7 +72,7 @@ consumers "$pc" -DCMAKE_PREFIX_PATH="$prefix" "$work/relative"
 # kernel code model) and the tree's own level last; then the installed
 # object check on what it built.
 kit=$prefix/share/vorn/kernel
-for f in strnvisx.cpp strnvisx.h strnvisx_flags.h strnvisx_word.h strnvisx_target.h \
+for f in strnvisx.cpp strnvisx.h strnvisx_flags.h strnvisx_version.h strnvisx_word.h strnvisx_target.h \
 	tools/check-object tools/targets targets/common targets/x86_64; do
 	[ -f "$kit/$f" ] || fail "the kernel kit lacks $f"
 done
@@ -141,4 +149,15 @@ installed=$(cd "$work/sub-prefix" && find . -type f)
 [ "$installed" = ./bin/consumer ] || fail "add_subdirectory installs $(echo $installed)"
 grep -qx 'CMAKE_BUILD_TYPE:STRING=' "$sub/CMakeCache.txt" || fail "add_subdirectory sets the build type"
 
-echo "package: installed (relative and absolute libdir) and used by both consumers; add_subdirectory gets the libraries alone"
+# The installed tree moved elsewhere: the tool still finds its library, and
+# pkg-config is told the new prefix.
+moved=$work/moved
+mv "$prefix" "$moved"
+out=$("$moved/bin/strnvisx" -x 5c)
+[ "$out" = '\\' ] || fail "the moved tool printed '$out'"
+cp -R "$src/examples/consumer/c" "$work/moved-c"
+PKG_CONFIG_PATH=$moved/${libdir#"$prefix"/}/pkgconfig make -s -C "$work/moved-c" CC="$cc" \
+	PKG_CONFIG="pkg-config --define-variable=prefix=$moved"
+"$work/moved-c/consumer" >/dev/null || fail "the consumer of the moved tree failed"
+
+echo "package: installed (relative and absolute libdir, then moved) and used by both consumers; add_subdirectory gets the libraries alone"

@@ -3,7 +3,10 @@
 # Every file of the tree names its licence in its first lines, so that a tree
 # that copies one file knows its terms: an SPDX-License-Identifier line that
 # offers BSD-2-Clause, on the first line or the second (after a #! line).
-# Data needs none: the fuzzers' seeds and the demo's sample.
+# Data needs none: the fuzzers' seeds and the demo's sample; nor do the
+# Debian files whose format has no room for a comment at the top (the
+# changelog, the source format, and the copyright file, which states the
+# licence in its own fields).
 #   check_spdx.sh SOURCE_DIR
 # The files are those git tracks, or without git (a release tarball) every
 # file under SOURCE_DIR but the build folders.
@@ -19,6 +22,7 @@ fi
 exempt() {
 	case $1 in
 	fuzz/corpus/* | fuzz/framing_corpus/* | *.bin | LICENSE) return 0 ;;
+	debian/changelog | debian/copyright | debian/source/format) return 0 ;;
 	esac
 	return 1
 }

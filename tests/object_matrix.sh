@@ -8,11 +8,15 @@
 # object is compiled from the routine's folder with -nostdinc and no include
 # path, as a tree that drops the sources in compiles them, and must keep
 # every promise tools/check-object checks, within the table's budgets at -O2
-# and -Os.  Then the routine built at -Os by each compiler, and natively at
-# -O0 too, runs the fuzz replay against the reference model, under qemu-user
-# for the other targets.
+# and -Os, and, from -fstack-usage, the stack one call takes within the
+# table's budget at -O0, -O2 and -Os.  Then the routine built at -Os by each
+# compiler, and natively at -O0 too, runs the fuzz replay against the
+# reference model, under qemu-user for the other targets.
 #   object_matrix.sh OUT [JOBS]
-# OUT gets the objects, the logs and table.txt.  Without a target's cross
+# OUT gets the objects, the logs, table.txt (text bytes by target, compiler,
+# variant and level) and stack.txt (each function's frame and a call's
+# stack at -O0, -O2 and -Os), which it prints too; tools/matrix_tables.sh
+# writes both into the pages that show them.  Without a target's cross
 # compiler or qemu the target is named and skipped; under CI=true that fails.
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,7 +29,7 @@ model_inputs=${VORN_MODEL_INPUTS:-3000}
 warnings="-Wall -Wextra -Wconversion -Wsign-conversion -Wshadow -Werror"
 
 # One object: compiles and checks it, and leaves one result line,
-#   TARGET COMPILER ROW LEVEL STATUS TEXT, in res/ID.
+#   TARGET COMPILER ROW LEVEL STATUS TEXT[/BUDGET] STACK[/BUDGET], in res/ID.
 if [ "${1:-}" = --one ]; then
 	out=$2 t=$3 cname=$4 level=$5 row=$6 sp=$7
 	kind=${cname%%-*}
@@ -47,20 +51,25 @@ if [ "${1:-}" = --one ]; then
 	O2) budget=${budgets%% *} ;;
 	Os) budget=${budgets##* } ;;
 	esac
+	stack=
+	case $level in O0 | O2 | Os) stack=$($targets stack "$t" "$level") ;; esac
 	# shellcheck disable=SC2086
-	if ! $cxx $opts -std=c++17 -nostdinc $warnings $flags -$level $prot -c "$src" -o "$out/obj/$id.o" \
-		>"$out/log/$id" 2>&1; then
+	if ! $cxx $opts -std=c++17 -nostdinc $warnings $flags -$level $prot -fstack-usage -c "$src" \
+		-o "$out/obj/$id.o" >"$out/log/$id" 2>&1; then
 		echo "$t $cname $row $level${prot:+ +ssp} FAIL compile" >"$out/res/$id"
 		exit 0
 	fi
 	if "$top/tools/check-object" --arch "$t" ${variant:+--variant "$variant"} ${budget:+--budget "$budget"} \
-		"$out/obj/$id.o" >>"$out/log/$id" 2>&1; then
+		${stack:+--stack "$stack"} "$out/obj/$id.o" >>"$out/log/$id" 2>&1; then
 		status=ok
 	else
 		status=FAIL
 	fi
 	text=$(sed -n 's/.*text \(is \)\{0,1\}\([0-9]*\) bytes.*/\2/p' "$out/log/$id" | head -1)
-	echo "$t $cname $row $level${prot:+ +ssp} $status ${text:--}${budget:+/$budget}" >"$out/res/$id"
+	calls=$(sed -n 's/.*[ ,]stack \([0-9]*\) bytes a call within .*/\1/p; s/.*a call takes up to \([0-9]*\) bytes of stack.*/\1/p' \
+		"$out/log/$id" | head -1)
+	echo "$t $cname $row $level${prot:+ +ssp} $status ${text:--}${budget:+/$budget} ${calls:--}${stack:+/$stack}" \
+		>"$out/res/$id"
 	exit 0
 fi
 
@@ -128,6 +137,21 @@ grep -q -v ' ok ' "$out/rows.txt" && failed=1
 		}' "$out/rows.txt"
 } >"$out/table.txt"
 cat "$out/table.txt"
+# The stack: for each target and compiler at -O0, -O2 and -Os, what a call
+# takes, then each function's frame, the deepest chain first.
+{
+	printf '%-9s %-9s %-5s %5s  %s\n' target compiler level call 'frames in bytes: the deepest chain of calls (and the others)'
+	for t in $ready; do
+		for c in gcc clang; do
+			for level in O0 O2 Os; do
+				frames=$(sed -n 's/.*[ ,]stack \([0-9]*\) bytes a call within [0-9]*: \(.*\)$/\1 \2/p; s/.*a call takes up to \([0-9]*\) bytes of stack, above the budget of [0-9]*: \(.*\)$/\1 \2/p' \
+					"$out/log/$t.$c.base.$level" | head -1)
+				printf '%-9s %-9s %-5s %5s  %s\n' "$t" "$c" "-$level" "${frames%% *}" "${frames#* }"
+			done
+		done
+	done
+} >"$out/stack.txt"
+cat "$out/stack.txt"
 rows=$(wc -l <"$out/rows.txt")
 bad=$(grep -c -v ' ok ' "$out/rows.txt")
 echo "objects: $rows built and checked ($((rows / 2)) once more with the stack protector), $bad broken"

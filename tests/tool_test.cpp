@@ -91,7 +91,11 @@ TEST(Tool, Options)
 		{"-l -s", {"-l", "-s", "2"}, "abc\nd\n", "a\nd\n", 1, "standard input: line 1: text cut short"},
 		{"--help", {"--help"}, "", "", 0, ""},
 		{"-h", {"-oh"}, "", "", 0, ""},
-		{"--version", {"--version"}, "", "strnvisx (vorn) " VORN_VERSION "\n", 0, ""},
+		{"--version", {"--version"}, "",
+			"strnvisx (vorn) " VORN_VERSION "\nCopyright (c) The vorn authors.\n"
+			"License BSD-2-Clause <https://spdx.org/licenses/BSD-2-Clause.html>:\n"
+			"free to use, change and redistribute, with no warranty.\n",
+			0, ""},
 	};
 	for (const Case &c : cases) {
 		Ran r = tool(c.args, c.in);

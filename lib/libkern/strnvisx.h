@@ -3,7 +3,8 @@
 #ifndef LIBKERN_STRNVISX_H
 #define LIBKERN_STRNVISX_H
 
-#include "strnvisx_flags.h" /* STRNVISX_OCTAL, STRNVISX_TRIM */
+#include "strnvisx_flags.h"   /* STRNVISX_OCTAL, STRNVISX_TRIM, STRNVISX_BUFSIZE */
+#include "strnvisx_version.h" /* VORN_VERSION_MAJOR, _MINOR, _PATCH, _STRING */
 
 #ifdef __cplusplus
 extern "C" {
