@@ -16,12 +16,12 @@ namespace {
 using namespace strnvisx_word;
 
 // NUL, space and 0xff.
-STRNVISX_INLINE bool is_pad(byte b) { return (b & 0xdfu) == 0 || b == 0xff; }
+STRNVISX_HELPER bool is_pad(byte b) { return (b & 0xdfu) == 0 || b == 0xff; }
 
 // Under octal, every byte outside 0x20-0x7f.
-STRNVISX_INLINE bool needs_octal(byte b) { return b < 0x20 || b > 0x7f; }
+STRNVISX_HELPER bool needs_octal(byte b) { return b < 0x20 || b > 0x7f; }
 
-STRNVISX_INLINE byte octal_digit(unsigned v) { return static_cast<byte>('0' + (v & 7u)); }
+STRNVISX_HELPER byte octal_digit(unsigned v) { return static_cast<byte>('0' + (v & 7u)); }
 
 // ---- The word path ------------------------------------------------------
 
@@ -44,7 +44,7 @@ constexpr size_t block = 8 * W;
 // storage holds NUL and spaces, or 0xff, in long runs, and one pass of two
 // cheap tests settles a block of one kind; pad whose kinds mix fails both,
 // and the exact test decides.
-inline bool all_pad_block(const byte *p)
+STRNVISX_HELPER bool all_pad_block(const byte *p)
 {
 	word any = 0, all = ~word{0};
 #pragma GCC unroll 8
@@ -66,7 +66,7 @@ inline bool all_pad_block(const byte *p)
 // word at that end may lie anywhere; when it is all pad, the count goes on
 // from the word boundary of the source within it, so that every later load
 // is aligned, by blocks while whole ones are left and then by words.
-inline size_t pad_at(const byte *s, size_t n, bool from_end)
+STRNVISX_HELPER size_t pad_at(const byte *s, size_t n, bool from_end)
 {
 	if (n < W || pad_misfits(load_word(from_end ? s + n - W : s)) != 0)
 		return 0;
@@ -82,7 +82,7 @@ inline size_t pad_at(const byte *s, size_t n, bool from_end)
 
 // Drops whole words of pad from both ends of [s, s + n), the start first,
 // through one loop, so that its code is there once.
-[[maybe_unused]] inline void skip_pad_words(const byte *&s, size_t &n)
+[[maybe_unused]] STRNVISX_HELPER void skip_pad_words(const byte *&s, size_t &n)
 {
 #pragma GCC unroll 1
 	for (int end = 0; end != 2; ++end) {
@@ -96,7 +96,7 @@ inline size_t pad_at(const byte *s, size_t n, bool from_end)
 // One multiply spreads the three 3-bit groups of b into bytes 1 to 3 (the
 // shifted copies do not overlap, so nothing carries), and the backslash and
 // the '0's are added.
-STRNVISX_INLINE uint32_t octal_escape(byte b) { return ((b * 0x01002004u) & 0x07070300u) | 0x3030305cu; }
+STRNVISX_HELPER uint32_t octal_escape(byte b) { return ((b * 0x01002004u) & 0x07070300u) | 0x3030305cu; }
 
 // A unit as four bytes, the first lowest, and its length; the bytes past
 // the length are written too, for later units to cover.
@@ -107,7 +107,7 @@ struct Unit {
 
 // The unit of a byte that needs more than a copy: two backslashes for one,
 // else its escape.
-STRNVISX_INLINE Unit escape_unit(byte b)
+STRNVISX_HELPER Unit escape_unit(byte b)
 {
 	const uint32_t twice = 0u - static_cast<uint32_t>(b == backslash);
 	const uint32_t escape = octal_escape(b);
@@ -115,7 +115,7 @@ STRNVISX_INLINE Unit escape_unit(byte b)
 }
 
 // Whether some byte of w needs an escape, exactly.
-STRNVISX_INLINE bool has_escape(word w, bool octal)
+STRNVISX_HELPER bool has_escape(word w, bool octal)
 {
 	return ((octal ? escape_bits<true>(w) : escape_bits<false>(w)) & highs) != 0;
 }
@@ -125,7 +125,7 @@ STRNVISX_INLINE bool has_escape(word w, bool octal)
 // returns how many bytes it copied.  Built once for each set of bytes to
 // escape: the two tests share so much that one loop for both would compute
 // both.
-template <bool Octal> inline size_t copy_plain_blocks(const byte *s, byte *d, size_t limit)
+template <bool Octal> STRNVISX_HELPER size_t copy_plain_blocks(const byte *s, byte *d, size_t limit)
 {
 	size_t done = 0;
 	for (; limit - done >= block; done += block) {
@@ -148,13 +148,14 @@ template <bool Octal> inline size_t copy_plain_blocks(const byte *s, byte *d, si
 // 4-byte store at the end of the one before, and a copy differs from an
 // escape in its first byte alone: b where the escape has a backslash (the
 // bytes after it are written over).  Returns where the units end.
-inline byte *put_units(byte *d, const byte *s, word f)
+STRNVISX_HELPER byte *put_units(byte *d, const byte *s, word f)
 {
 	// Per byte, 0xff where octal copies it, and from it the first byte's
 	// difference and the unit's length, 1 or 4.
 	const word keep = (printable_marks(f) >> 7) * 0xff;
-	word first = (f ^ repeat_byte(backslash)) & keep;
-	word length = repeat_byte(4) - (keep & repeat_byte(3));
+	word first = (f ^ backslashes) & keep;
+	constexpr word fours = repeat_byte(4), threes = repeat_byte(3);
+	word length = fours - (keep & threes);
 #pragma GCC unroll 1
 	for (size_t i = 0; i < W; ++i, first >>= 8, length >>= 8) {
 		store_unit(d, octal_escape(s[i]) ^ static_cast<byte>(first));
@@ -173,7 +174,7 @@ inline byte *put_units(byte *d, const byte *s, word f)
 // units up to within 3 bytes of the end (one that does not fit needs 4 at
 // most).  Only whole units that fit are counted as written, so the byte loop
 // goes on from where this stops.
-[[maybe_unused]] inline void encode_words(const byte *&s, size_t &n, byte *&d, size_t &room, bool octal)
+[[maybe_unused]] STRNVISX_HELPER void encode_words(const byte *&s, size_t &n, byte *&d, size_t &room, bool octal)
 {
 	while (n >= W + 4 && room >= 4 * W + 10) {
 		// Each source byte takes at most 4 bytes of room, so every step
@@ -246,7 +247,7 @@ inline byte *put_units(byte *d, const byte *s, word f)
 
 // The pad at each end, a byte at a time.  Once the leading pad is gone, the
 // first byte is not pad, so the trailing pass stops there at the latest.
-STRNVISX_INLINE void trim_pad(const byte *&s, size_t &n)
+STRNVISX_HELPER void trim_pad(const byte *&s, size_t &n)
 {
 	while (n != 0 && is_pad(s[0])) {
 		++s;
@@ -261,7 +262,7 @@ STRNVISX_INLINE void trim_pad(const byte *&s, size_t &n)
 // a short text, and the end of a long one.  room is what dst holds past d,
 // above 0; the ends of both buffers are counts, never pointers, so a dlen as
 // large as SIZE_MAX is just a large count.
-STRNVISX_INLINE int encode(byte *d, size_t room, const byte *s, size_t n, int flags)
+STRNVISX_HELPER int encode(byte *d, size_t room, const byte *s, size_t n, int flags)
 {
 	const bool octal = (flags & STRNVISX_OCTAL) != 0;
 	if ((flags & STRNVISX_TRIM) != 0)

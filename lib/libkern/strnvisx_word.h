@@ -15,14 +15,14 @@
 
 #include "strnvisx_target.h"
 
-// The small helpers are forced in line at every optimisation level, as the
-// instructions they stand for.
-#define STRNVISX_INLINE inline __attribute__((always_inline))
 
-// The routine keeps no array or buffer of its own, so a stack protector has
-// nothing to guard in it; unoptimised, a compiler would still guard the
-// locals whose address an inlined helper takes, and call __stack_chk_fail,
-// which a kernel may not have.
+// The routine's helpers, these and those of strnvisx.cpp: small, and put in
+// line wherever the compiler optimises; unoptimised, each is a call with a
+// frame of its own, rather than more slots in the frame of its caller.  None
+// keeps an array or buffer of its own, so a stack protector has nothing to
+// guard in them, yet unoptimised a compiler would guard the locals whose
+// address is passed on, and call __stack_chk_fail, which a kernel may not
+// have.
 #ifdef __has_attribute
 #if __has_attribute(no_stack_protector)
 #define STRNVISX_NO_PROTECTOR __attribute__((no_stack_protector))
@@ -31,6 +31,7 @@
 #ifndef STRNVISX_NO_PROTECTOR
 #define STRNVISX_NO_PROTECTOR
 #endif
+#define STRNVISX_HELPER inline STRNVISX_NO_PROTECTOR
 
 namespace strnvisx_word {
 
@@ -46,7 +47,10 @@ constexpr word ones = ~word{0} / 0xff; // 0x01 in every byte
 constexpr word highs = ones << 7;      // 0x80 in every byte: the marks
 constexpr byte backslash = 0x5c;
 
-constexpr STRNVISX_INLINE word repeat_byte(byte b) { return ones * b; }
+// Words of one byte value, as the tests below use them.
+constexpr word repeat_byte(byte b) { return ones * b; }
+constexpr word backslashes = repeat_byte(backslash);
+constexpr word spaces = repeat_byte(0x20);
 
 // A member of a packed struct may lie at any address, and may_alias lets it
 // read bytes of any type: the compiler emits one unaligned access, in line
@@ -60,20 +64,20 @@ struct __attribute__((packed, may_alias)) unaligned_unit {
 	uint32_t u;
 };
 
-STRNVISX_INLINE word load_word(const byte *p) { return reinterpret_cast<const unaligned_word *>(p)->w; }
+STRNVISX_HELPER word load_word(const byte *p) { return reinterpret_cast<const unaligned_word *>(p)->w; }
 
 // A word at a word boundary: one load on every machine, where a build that
 // forbids unaligned access (-mstrict-align, which GCC does not tell the
 // code) would put an unaligned one together from bytes.
 typedef word __attribute__((may_alias)) aliased_word;
 
-STRNVISX_INLINE word load_aligned(const byte *p) { return *reinterpret_cast<const aliased_word *>(p); }
+STRNVISX_HELPER word load_aligned(const byte *p) { return *reinterpret_cast<const aliased_word *>(p); }
 
 // How far p lies past the word boundary before it.
-STRNVISX_INLINE size_t misalignment(const byte *p) { return reinterpret_cast<__UINTPTR_TYPE__>(p) % W; }
+STRNVISX_HELPER size_t misalignment(const byte *p) { return reinterpret_cast<__UINTPTR_TYPE__>(p) % W; }
 
 // clang-tidy does not see a write through the cast, and would have p const.
-STRNVISX_INLINE void store_word(byte *p, word w) // NOLINT(readability-non-const-parameter)
+STRNVISX_HELPER void store_word(byte *p, word w) // NOLINT(readability-non-const-parameter)
 {
 	reinterpret_cast<unaligned_word *>(p)->w = w;
 }
@@ -88,50 +92,54 @@ STRNVISX_INLINE void store_word(byte *p, word w) // NOLINT(readability-non-const
 // escape neither borrows nor is marked, so the lowest mark is on the lowest
 // byte that needs one; borrows may mark bytes above it.  The caller masks
 // with highs, once for a whole block.
-template <bool Octal> STRNVISX_INLINE word escape_bits(word w)
+template <bool Octal> STRNVISX_HELPER word escape_bits(word w)
 {
-	const word bs = w ^ repeat_byte(backslash);
+	const word bs = w ^ backslashes;
 	if constexpr (Octal)
-		return (w - repeat_byte(0x20)) | (bs - ones);
+		return (w - spaces) | (bs - ones);
 	else
 		return (bs - ones) & ~bs;
 }
 
 // The same test a little cheaper, for a block: without octal, bytes from
 // 0x80 up are marked too, so that only a zero answer is sure.
-template <bool Octal> STRNVISX_INLINE word maybe_escape_bits(word w)
+template <bool Octal> STRNVISX_HELPER word maybe_escape_bits(word w)
 {
 	if constexpr (Octal)
 		return escape_bits<true>(w);
 	else
-		return (w ^ repeat_byte(backslash)) - ones;
+		return (w ^ backslashes) - ones;
 }
 
 // Marks exactly the bytes of w from 0x20 to 0x7f, which octal copies: adding
 // 0x60 to the low seven bits of a byte carries into its top bit exactly when
 // they are 0x20 or more, and ~w drops the bytes from 0x80 up.
-STRNVISX_INLINE word printable_marks(word w) { return ((w & ~highs) + repeat_byte(0x60)) & ~w & highs; }
+STRNVISX_HELPER word printable_marks(word w)
+{
+	constexpr word add = repeat_byte(0x60);
+	return ((w & ~highs) + add) & ~w & highs;
+}
 
 // True exactly when every byte of w is NUL or a space.
-STRNVISX_INLINE bool nul_or_space_only(word w) { return (w & ~repeat_byte(0x20)) == 0; }
+STRNVISX_HELPER bool nul_or_space_only(word w) { return (w & ~spaces) == 0; }
 
 // Nonzero exactly when some byte of w is not a pad byte (NUL, space, 0xff),
 // with no carry between bytes, so that a block's words may be ORed before one
 // test: a byte with its top bit set is pad only as 0xff, one without only
 // with nothing but its space bit, so the top bits, smeared over their bytes
 // (0x80 - 0x01 | 0x80), choose for each byte which test it gets.
-STRNVISX_INLINE word pad_misfits(word w)
+STRNVISX_HELPER word pad_misfits(word w)
 {
 	const word top = w & highs;
 	const word high_bytes = (top - (top >> 7)) | top;
-	return (w ^ high_bytes) & (~repeat_byte(0x20) | high_bytes);
+	return (w ^ high_bytes) & (~spaces | high_bytes);
 }
 
 // The bytes of w with the first in memory lowest: w itself on a
 // little-endian machine, its bytes reversed on a big-endian one (one
 // instruction, or a short sequence in line).  The lowest mark of such a word
 // is then the first in memory.
-STRNVISX_INLINE word first_low(word w)
+STRNVISX_HELPER word first_low(word w)
 {
 	if constexpr (!STRNVISX_BIG_ENDIAN)
 		return w;
@@ -142,7 +150,7 @@ STRNVISX_INLINE word first_low(word w)
 }
 
 // The byte, 0 to W - 1, of the lowest mark of a nonzero mark word.
-STRNVISX_INLINE size_t lowest_marked(word marks)
+STRNVISX_HELPER size_t lowest_marked(word marks)
 {
 	if constexpr (W == sizeof(unsigned long long))
 		return static_cast<size_t>(__builtin_ctzll(marks)) >> 3;
@@ -151,7 +159,7 @@ STRNVISX_INLINE size_t lowest_marked(word marks)
 }
 
 // Four bytes at d, the lowest of bytes first, in one store.
-STRNVISX_INLINE void store_unit(byte *d, uint32_t bytes) // NOLINT(readability-non-const-parameter)
+STRNVISX_HELPER void store_unit(byte *d, uint32_t bytes) // NOLINT(readability-non-const-parameter)
 {
 	if constexpr (STRNVISX_BIG_ENDIAN)
 		bytes = __builtin_bswap32(bytes);
