@@ -81,9 +81,8 @@ def escape_bits_plain(k, f, w):
     return (bs - k.ones) & ~bs & k.highs
 
 
-# maybe_escape_bits<false>(w): (w ^ repeat_byte(backslash)) - ones
-# (maybe_escape_bits<true> is escape_bits<true>)
-def maybe_escape_bits_plain(k, f, w):
+# maybe_backslash_bits(w): (w ^ repeat_byte(backslash)) - ones
+def maybe_backslash_bits(k, f, w):
     return (w ^ k.repeat_byte(BACKSLASH)) - k.ones
 
 
@@ -126,7 +125,7 @@ def octal_escape(k, f, b):
 FORMULAS = {
     "escape_bits<true>": escape_bits_octal,
     "escape_bits<false>": escape_bits_plain,
-    "maybe_escape_bits<false>": maybe_escape_bits_plain,
+    "maybe_backslash_bits": maybe_backslash_bits,
     "pad_misfits": pad_misfits,
     "printable_marks": printable_marks,
     "nul_or_space_only": nul_or_space_only,
@@ -222,11 +221,11 @@ def no_backslash(k, w):
 # once; a block is eight words.
 def claim_maybe_backslash_block(k, f):
     ws = [k.var("w%d" % i) for i in range(8)]
-    ored = f["maybe_escape_bits<false>"](k, f, ws[0])
+    ored = f["maybe_backslash_bits"](k, f, ws[0])
     for w in ws[1:]:
-        ored = ored | f["maybe_escape_bits<false>"](k, f, w)
+        ored = ored | f["maybe_backslash_bits"](k, f, w)
     return (z3.Implies(ored & k.highs == 0, z3.And([no_backslash(k, w) for w in ws])),
-            ws, [("OR of maybe_escape_bits<false> & highs", ored & k.highs)])
+            ws, [("OR of maybe_backslash_bits & highs", ored & k.highs)])
 
 
 # The exact block test under octal: escape_bits<true> ORed over a block, 0
@@ -283,7 +282,7 @@ CLAIMS = [
     ("lowest mark of escape_bits<true> is the first byte to escape", claim_escape_first(True)),
     ("the OR of escape_bits<true> over a block is 0 exactly when no byte needs an escape",
      claim_octal_block),
-    ("the OR of maybe_escape_bits<false> over a block is 0 only without a backslash",
+    ("the OR of maybe_backslash_bits over a block is 0 only without a backslash",
      claim_maybe_backslash_block),
     ("pad_misfits is nonzero in exactly the bytes that are not pad", claim_pad_misfits_exact),
     ("the OR of pad_misfits over a block is 0 exactly when it is all pad",
@@ -465,11 +464,11 @@ BROKEN = [
      "pad_misfits is nonzero in exactly the bytes that are not pad"),
     ("pad_misfits keeping the space bit", "pad_misfits", _misfits_keeping_space_bit,
      "pad_misfits is nonzero in exactly the bytes that are not pad"),
-    ("maybe_escape_bits<false> against 0x5b", "maybe_escape_bits<false>",
+    ("maybe_backslash_bits against 0x5b", "maybe_backslash_bits",
      _maybe_backslash_wrong_byte,
-     "the OR of maybe_escape_bits<false> over a block is 0 only without a backslash"),
-    ("maybe_escape_bits<false> adding ones", "maybe_escape_bits<false>", _maybe_backslash_adding,
-     "the OR of maybe_escape_bits<false> over a block is 0 only without a backslash"),
+     "the OR of maybe_backslash_bits over a block is 0 only without a backslash"),
+    ("maybe_backslash_bits adding ones", "maybe_backslash_bits", _maybe_backslash_adding,
+     "the OR of maybe_backslash_bits over a block is 0 only without a backslash"),
     ("printable_marks adding 0x5f", "printable_marks", _printable_adding(0x5F),
      "printable_marks marks exactly the bytes from 0x20 to 0x7f"),
     ("printable_marks without & ~w", "printable_marks", _printable_without_not_w,

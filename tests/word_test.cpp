@@ -6,7 +6,7 @@
 // word size and byte order, on the words where a borrow or a carry between
 // bytes would show a difference.
 //
-// Helpers checked: escape_bits, maybe_escape_bits, printable_marks,
+// Helpers checked: escape_bits, maybe_backslash_bits, printable_marks,
 // pad_misfits, nul_or_space_only, first_low, lowest_marked, store_unit,
 // load_aligned and misalignment.
 #include <gtest/gtest.h>
@@ -106,8 +106,8 @@ template <typename Pred> size_t lowest_where(word w, Pred p)
 // escape_bits: zero in the marks exactly when no byte needs an escape, and
 // its lowest mark on the lowest byte that does, on the word as loaded and on
 // it with its first byte lowest, where that byte is the first in memory;
-// maybe_escape_bits: zero only when no byte does, for one word and ORed with
-// a plain one, as a block is tested.
+// maybe_backslash_bits: zero only when no byte does without octal, for one
+// word and ORed with a plain one, as a block is tested.
 template <bool Octal> std::string escape_tests_right(const byte *m, word w)
 {
 	static const word plain = load_word(reinterpret_cast<const byte *>("abcdefgh"));
@@ -124,8 +124,8 @@ template <bool Octal> std::string escape_tests_right(const byte *m, word w)
 	if (lowest_marked(first) != first_where(m, escaped))
 		return "lowest mark of the first-low word at byte " + std::to_string(lowest_marked(first)) +
 		       ", first byte to escape in memory at " + std::to_string(first_where(m, escaped));
-	if (((maybe_escape_bits<Octal>(plain) | maybe_escape_bits<Octal>(w)) & highs) == 0)
-		return "a byte to escape, yet maybe_escape_bits says none";
+	if (!Octal && ((maybe_backslash_bits(plain) | maybe_backslash_bits(w)) & highs) == 0)
+		return "a backslash, yet maybe_backslash_bits says none";
 	return {};
 }
 

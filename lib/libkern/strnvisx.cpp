@@ -132,7 +132,8 @@ template <bool Octal> STRNVISX_HELPER size_t copy_plain_blocks(const byte *s, by
 		word any = 0;
 #pragma GCC unroll 8
 		for (size_t j = 0; j < block; j += W)
-			any |= maybe_escape_bits<Octal>(load_aligned(s + done + j));
+			any |= Octal ? escape_bits<true>(load_aligned(s + done + j))
+				     : maybe_backslash_bits(load_aligned(s + done + j));
 		if ((any & highs) != 0)
 			break;
 #pragma GCC unroll 8

@@ -34,7 +34,7 @@
 /*
  * STRNVISX_BIG_ENDIAN: 1 where the first byte of a word in memory is its most
  * significant.  Only the two helpers that turn a byte's place in memory into
- * bits of a word and back read it (first_marked, store_unit).
+ * bits of a word and back read it (first_low, store_unit).
  */
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
 #define STRNVISX_BIG_ENDIAN 1

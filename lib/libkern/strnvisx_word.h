@@ -101,15 +101,9 @@ template <bool Octal> STRNVISX_HELPER word escape_bits(word w)
 		return (bs - ones) & ~bs;
 }
 
-// The same test a little cheaper, for a block: without octal, bytes from
+// The same test without octal, a little cheaper, for a block: bytes from
 // 0x80 up are marked too, so that only a zero answer is sure.
-template <bool Octal> STRNVISX_HELPER word maybe_escape_bits(word w)
-{
-	if constexpr (Octal)
-		return escape_bits<true>(w);
-	else
-		return (w ^ backslashes) - ones;
-}
+STRNVISX_HELPER word maybe_backslash_bits(word w) { return (w ^ backslashes) - ones; }
 
 // Marks exactly the bytes of w from 0x20 to 0x7f, which octal copies: adding
 // 0x60 to the low seven bits of a byte carries into its top bit exactly when
