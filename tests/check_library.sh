@@ -17,7 +17,9 @@ exported=$("$nm" -D --defined-only "$so" | awk '{ print $NF }')
 imported=$("$nm" -D --undefined-only "$so")
 [ -z "$imported" ] || fail "libvorn.so needs: $imported"
 if "$readelf" -d "$so" | grep -q TEXTREL; then fail "libvorn.so has text relocations"; fi
-archived=$("$nm" --defined-only -g "$ar" | awk 'NF == 3 { print $3 }')
+# Hidden symbols, such as the PC thunks GCC adds to 32-bit x86 code that is
+# position-independent (__x86.get_pc_thunk.*), bind only inside a link.
+archived=$("$readelf" -sW "$ar" | awk '($5 == "GLOBAL" || $5 == "WEAK") && $6 != "HIDDEN" && $7 != "UND" { print $8 }')
 [ "$archived" = vornns_strnvisx ] || fail "libvorn.a defines: $(echo $archived)"
 for lib in "$so" "$ar"; do
 	if "$nm" -a "$lib" | awk '{ print $NF }' | grep -qx strnvisx; then

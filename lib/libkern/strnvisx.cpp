@@ -196,18 +196,15 @@ STRNVISX_HELPER byte *put_units(byte *d, const byte *s, word f)
 				s += W, d += W;
 				if (s >= words_to && s < stop) {
 					// From the word boundary of the source within the
-					// word just copied, so that every load is aligned.
-					// Where a block's test fails the rest of the run goes
-					// word by word: under octal the escape is in that
-					// block, and without, the cheap test fails on every
-					// block of text with bytes from 0x80 up, as UTF-8.
+					// word just copied, so that every load is aligned;
+					// the block where a test fails goes word by word.
 					const size_t back = misalignment(s);
 					s -= back, d -= back;
 					const size_t limit = static_cast<size_t>(stop - s);
 					const size_t copied = octal ? copy_plain_blocks<true>(s, d, limit)
 								    : copy_plain_blocks<false>(s, d, limit);
 					s += copied, d += copied;
-					words_to = stop;
+					words_to = s + block;
 				}
 				continue;
 			}
