@@ -39,9 +39,10 @@ constexpr uintptr_t test_device = 0x100000;   // qemu's exit: "sifive,test"
 constexpr uintptr_t uart = 0x10000000;	      // 16550
 constexpr uint64_t timebase = 10000000;	      // the board's timer, in Hz
 // Interrupts per second asked of it: with qemu counting a nanosecond an
-// instruction (run.sh), one every 5000 instructions or so, which lands some
-// 175,000 inside calls; each costs qemu about 10 us.
-constexpr uint64_t timer_rate = 200000;
+// instruction (run.sh), one every 3,300 instructions or so, which lands
+// some 160,000 inside calls of the routine, its byte loop alone here; each
+// costs qemu about 10 us.
+constexpr uint64_t timer_rate = 300000;
 constexpr uint64_t timer_interval = timebase / timer_rate;
 
 // A call into OpenSBI: extension, function, up to three arguments.
