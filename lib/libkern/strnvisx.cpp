@@ -46,7 +46,8 @@ constexpr size_t block = 8 * W;
 // and the exact test decides.
 STRNVISX_HELPER bool all_pad_block(const byte *p)
 {
-	word any = 0, all = ~word{0};
+	word any = 0;
+	word all = ~word{0};
 #pragma GCC unroll 8
 	for (size_t j = 0; j < block; j += W) {
 		any |= load_aligned(p + j);
@@ -155,7 +156,8 @@ STRNVISX_HELPER byte *put_units(byte *d, const byte *s, word f)
 	// difference and the unit's length, 1 or 4.
 	const word keep = (printable_marks(f) >> 7) * 0xff;
 	word first = (f ^ backslashes) & keep;
-	constexpr word fours = repeat_byte(4), threes = repeat_byte(3);
+	constexpr word fours = repeat_byte(4);
+	constexpr word threes = repeat_byte(3);
 	word length = fours - (keep & threes);
 #pragma GCC unroll 1
 	for (size_t i = 0; i < W; ++i, first >>= 8, length >>= 8) {
@@ -163,6 +165,49 @@ STRNVISX_HELPER byte *put_units(byte *d, const byte *s, word f)
 		d += static_cast<byte>(length);
 	}
 	return d;
+}
+
+// Copies whole plain blocks from s, at a word boundary of the source, while
+// they fit in limit and the cheap test finds no byte to escape, and returns
+// how many bytes it copied.
+STRNVISX_HELPER size_t copy_blocks(const byte *s, byte *d, size_t limit, bool octal)
+{
+	return octal ? copy_plain_blocks<true>(s, d, limit) : copy_plain_blocks<false>(s, d, limit);
+}
+
+// Two escapes or more and no backslash, as in binary data (or, now and then,
+// one escape that the test marks twice), from the word at s, f with its
+// first byte lowest: while words go on growing by two escapes or more (3
+// bytes each) and start before stop, they go out unit by unit with no test
+// of their own but that for a backslash.  Returns where their units end,
+// with s past them.
+STRNVISX_HELPER byte *put_dense_words(byte *d, const byte *&s, const byte *stop, word f)
+{
+	for (;;) {
+		byte *const end = put_units(d, s, f);
+		const size_t grown = static_cast<size_t>(end - d);
+		s += W;
+		d = end;
+		if (grown < W + 6 || s >= stop)
+			return d;
+		f = first_low(load_word(s));
+		if (has_escape(f, false))
+			return d;
+	}
+}
+
+// One byte to escape among plain ones, as in text, the first that marks has
+// on a word with its first byte lowest: the word w at s goes out whole, which
+// puts the bytes before that one in place, and its unit goes over the rest.
+// Returns where the unit ends, with s past the byte.
+STRNVISX_HELPER byte *put_lone_escape(byte *d, const byte *&s, word w, word marks)
+{
+	const size_t k = lowest_marked(marks);
+	const Unit u = escape_unit(s[k]);
+	store_word(d, w);
+	store_unit(d + k, u.bytes);
+	s += k + 1;
+	return d + k + u.length;
 }
 
 // The pass a word or a block at a time, while far from the end of both
@@ -181,7 +226,8 @@ STRNVISX_HELPER byte *put_units(byte *d, const byte *s, word f)
 		// Each source byte takes at most 4 bytes of room, so every step
 		// that starts before stop is within the limits; once there, the
 		// limits are counted again from what is left.
-		const size_t by_room = (room - (4 * W + 6)) / 4, by_source = n - (W + 3);
+		const size_t by_room = (room - (4 * W + 6)) / 4;
+		const size_t by_source = n - (W + 3);
 		const byte *const stop = s + (by_room < by_source ? by_room : by_source);
 		const byte *const start = s;
 		byte *const from = d;
@@ -200,43 +246,18 @@ STRNVISX_HELPER byte *put_units(byte *d, const byte *s, word f)
 					// the block where a test fails goes word by word.
 					const size_t back = misalignment(s);
 					s -= back, d -= back;
-					const size_t limit = static_cast<size_t>(stop - s);
-					const size_t copied = octal ? copy_plain_blocks<true>(s, d, limit)
-								    : copy_plain_blocks<false>(s, d, limit);
+					const size_t copied = copy_blocks(s, d, static_cast<size_t>(stop - s), octal);
 					s += copied, d += copied;
 					words_to = s + block;
 				}
 				continue;
 			}
-			const word marks = (octal ? escape_bits<true>(first_low(w)) : escape_bits<false>(first_low(w))) & highs;
-			word f = first_low(w);
-			if (octal && (marks & (marks - 1)) != 0 && !has_escape(f, false)) {
-				// Two escapes or more and no backslash, as in binary data
-				// (or, now and then, one escape that the test marks
-				// twice): while words go on growing by two escapes or
-				// more (3 bytes each), they go out unit by unit with no
-				// test of their own but that for a backslash.
-				for (;;) {
-					byte *const end = put_units(d, s, f);
-					const size_t grown = static_cast<size_t>(end - d);
-					s += W, d = end;
-					if (grown < W + 6 || s >= stop)
-						break;
-					f = first_low(load_word(s));
-					if (has_escape(f, false))
-						break;
-				}
-			} else {
-				// One byte to escape among plain ones, as in text: the
-				// word goes out whole, which puts the bytes before that
-				// one in place, and its unit goes over the rest.  The
-				// lowest mark is always on it.
-				const size_t k = lowest_marked(marks);
-				const Unit u = escape_unit(s[k]);
-				store_word(d, w);
-				store_unit(d + k, u.bytes);
-				s += k + 1, d += k + u.length;
-			}
+			const word f = first_low(w);
+			const word marks = (octal ? escape_bits<true>(f) : escape_bits<false>(f)) & highs;
+			if (octal && (marks & (marks - 1)) != 0 && !has_escape(f, false))
+				d = put_dense_words(d, s, stop, f);
+			else
+				d = put_lone_escape(d, s, w, marks);
 			words_to = s + 2 * block;
 		}
 		n -= static_cast<size_t>(s - start);
