@@ -129,7 +129,7 @@ FORMULAS = {
     "pad_misfits": pad_misfits,
     "printable_marks": printable_marks,
     "nul_or_space_only": nul_or_space_only,
-    "put_units' lanes": unit_lanes,
+    "put_dense_words' lanes": unit_lanes,
     "octal_escape": octal_escape,
 }
 
@@ -252,7 +252,7 @@ def claim_nul_or_space_only(k, f):
 # 4 long.
 def claim_unit_lanes(k, f):
     w = k.var("w")
-    first, length = f["put_units' lanes"](k, f, w)
+    first, length = f["put_dense_words' lanes"](k, f, w)
     per_lane = []
     for i in range(k.W):
         b = k.lane(w, i)
@@ -289,7 +289,7 @@ CLAIMS = [
      claim_pad_misfits_block),
     ("printable_marks marks exactly the bytes from 0x20 to 0x7f", claim_printable_exact),
     ("nul_or_space_only exactly when every byte is NUL or space", claim_nul_or_space_only),
-    ("put_units' lanes give each byte its unit's first byte and length", claim_unit_lanes),
+    ("put_dense_words' lanes give each byte its unit's first byte and length", claim_unit_lanes),
     ("octal_escape is a backslash and three octal digits", claim_octal_escape),
 ]
 
@@ -475,10 +475,10 @@ BROKEN = [
      "printable_marks marks exactly the bytes from 0x20 to 0x7f"),
     ("nul_or_space_only clearing 0x30", "nul_or_space_only", _nul_or_space_wider,
      "nul_or_space_only exactly when every byte is NUL or space"),
-    ("put_units' lanes with keep not spread to 0xff", "put_units' lanes", _lanes_keep_not_spread,
-     "put_units' lanes give each byte its unit's first byte and length"),
-    ("put_units' lanes taking 2 off a copy's length", "put_units' lanes", _lanes_length_by_2,
-     "put_units' lanes give each byte its unit's first byte and length"),
+    ("put_dense_words' lanes with keep not spread to 0xff", "put_dense_words' lanes", _lanes_keep_not_spread,
+     "put_dense_words' lanes give each byte its unit's first byte and length"),
+    ("put_dense_words' lanes taking 2 off a copy's length", "put_dense_words' lanes", _lanes_length_by_2,
+     "put_dense_words' lanes give each byte its unit's first byte and length"),
     ("octal_escape shifting the middle digit by 14", "octal_escape",
      _escape_with(0x01004004, 0x07070300), "octal_escape is a backslash and three octal digits"),
     ("octal_escape masking 0x07030300", "octal_escape", _escape_with(0x01002004, 0x07030300),

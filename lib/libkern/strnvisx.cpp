@@ -144,29 +144,6 @@ template <bool Octal> STRNVISX_HELPER size_t copy_plain_blocks(const byte *s, by
 	return done;
 }
 
-// Writes the units of the W bytes at s from d, for a word with two escapes
-// or more and no backslash, as nearly every word of binary data; f is the
-// word with its first byte lowest.  A unit is a copy or an escape, each one
-// 4-byte store at the end of the one before, and a copy differs from an
-// escape in its first byte alone: b where the escape has a backslash (the
-// bytes after it are written over).  Returns where the units end.
-STRNVISX_HELPER byte *put_units(byte *d, const byte *s, word f)
-{
-	// Per byte, 0xff where octal copies it, and from it the first byte's
-	// difference and the unit's length, 1 or 4.
-	const word keep = (printable_marks(f) >> 7) * 0xff;
-	word first = (f ^ backslashes) & keep;
-	constexpr word fours = repeat_byte(4);
-	constexpr word threes = repeat_byte(3);
-	word length = fours - (keep & threes);
-#pragma GCC unroll 1
-	for (size_t i = 0; i < W; ++i, first >>= 8, length >>= 8) {
-		store_unit(d, octal_escape(s[i]) ^ static_cast<byte>(first));
-		d += static_cast<byte>(length);
-	}
-	return d;
-}
-
 // Copies whole plain blocks from s, at a word boundary of the source, while
 // they fit in limit and the cheap test finds no byte to escape, and returns
 // how many bytes it copied.
@@ -181,17 +158,32 @@ STRNVISX_HELPER size_t copy_blocks(const byte *s, byte *d, size_t limit, bool oc
 // bytes each) and start before stop, they go out unit by unit with no test
 // of their own but that for a backslash.  Returns where their units end,
 // with s past them.
+//
+// In a word with no backslash a unit is a copy or an escape, each one 4-byte
+// store at the end of the one before, and a copy differs from an escape in
+// its first byte alone: b where the escape has a backslash (the bytes after
+// it are written over).
 STRNVISX_HELPER byte *put_dense_words(byte *d, const byte *&s, const byte *stop, word f)
 {
+	constexpr word fours = repeat_byte(4);
+	constexpr word threes = repeat_byte(3);
 	for (;;) {
-		byte *const end = put_units(d, s, f);
-		const size_t grown = static_cast<size_t>(end - d);
+		// Per byte, 0xff where octal copies it, and from it the first
+		// byte's difference and the unit's length, 1 or 4.
+		const word keep = (printable_marks(f) >> 7) * 0xff;
+		word first = (f ^ backslashes) & keep;
+		word length = fours - (keep & threes);
+		byte *const from = d;
+#pragma GCC unroll 1
+		for (size_t i = 0; i < W; ++i, first >>= 8, length >>= 8) {
+			store_unit(d, octal_escape(s[i]) ^ static_cast<byte>(first));
+			d += static_cast<byte>(length);
+		}
 		s += W;
-		d = end;
-		if (grown < W + 6 || s >= stop)
+		if (static_cast<size_t>(d - from) < W + 6 || s >= stop)
 			return d;
 		f = first_low(load_word(s));
-		if (has_escape(f, false))
+		if ((escape_bits<false>(f) & highs) != 0)
 			return d;
 	}
 }
