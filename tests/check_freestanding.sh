@@ -31,6 +31,28 @@ check() { # name nm compiler...
 
 check g++-x86_64 nm g++
 check clang++-x86_64 nm clang++
+# A tree that force-includes its own configuration header, whose macros
+# have the names a file might give its own: none may clash with the
+# routine's, which all carry its prefix.
+cat >"$tmp/tree_config.h" <<'EOF'
+#define likely(x) __builtin_expect(!!(x), 1)
+#define unlikely(x) __builtin_expect(!!(x), 0)
+#define LIKELY(x) tree_LIKELY
+#define UNLIKELY(x) tree_UNLIKELY
+#define INLINE tree_INLINE
+#define ROLLED tree_ROLLED
+#define UNROLLED tree_UNROLLED
+#define OUT_OF_LINE tree_OUT_OF_LINE
+#define NO_PROTECTOR tree_NO_PROTECTOR
+#define HELPER tree_HELPER
+#define WORDS tree_WORDS
+#define BIG_ENDIAN tree_BIG_ENDIAN
+EOF
+for c in g++ clang++; do
+	command -v "$c" >/dev/null 2>&1 || continue
+	"$c" -std=c++17 -O2 -ffreestanding -fPIC -Wall -Werror -include "$tmp/tree_config.h" -I"$dir" -c "$src" \
+		-o "$tmp/tree_config.o" || { echo "FAIL: $c with a tree's configuration header force-included"; failed=1; }
+done
 check g++-powerpc powerpc-linux-gnu-nm powerpc-linux-gnu-g++
 check clang++-powerpc nm clang++ --target=powerpc-linux-gnu
 

@@ -1,7 +1,7 @@
 /* SPDX-License-Identifier: BSD-2-Clause */
 /* Bounded escaping of a counted run of bytes into a NUL-terminated text. */
-#ifndef LIBKERN_STRNVISX_H
-#define LIBKERN_STRNVISX_H
+#ifndef STRNVISX_H
+#define STRNVISX_H
 
 #include "strnvisx_flags.h"   /* STRNVISX_OCTAL, STRNVISX_TRIM, STRNVISX_BUFSIZE */
 #include "strnvisx_version.h" /* VORN_VERSION_MAJOR, _MINOR, _PATCH, _STRING */
@@ -40,4 +40,4 @@ int strnvisx(char *dst, __SIZE_TYPE__ dlen, const char *src, __SIZE_TYPE__ slen,
 }
 #endif
 
-#endif /* LIBKERN_STRNVISX_H */
+#endif /* STRNVISX_H */

@@ -3,8 +3,8 @@
  * size of a buffer that holds any text.  The kernel's header and libvorn's
  * both include this one, so a libvorn user gets them without a declaration
  * of the kernel's unprefixed name, which libvorn does not export. */
-#ifndef LIBKERN_STRNVISX_FLAGS_H
-#define LIBKERN_STRNVISX_FLAGS_H
+#ifndef STRNVISX_FLAGS_H
+#define STRNVISX_FLAGS_H
 
 /* Every other bit of flags is ignored. */
 #define STRNVISX_OCTAL 0x20 /* bytes below 0x20 or above 0x7f become \ooo */
@@ -22,4 +22,4 @@
 	((__SIZE_TYPE__)(slen) > ((__SIZE_TYPE__)-1 - 1) / 4 ? (__SIZE_TYPE__)-1 \
 							     : 4 * (__SIZE_TYPE__)(slen) + 1)
 
-#endif /* LIBKERN_STRNVISX_FLAGS_H */
+#endif /* STRNVISX_FLAGS_H */
