@@ -11,7 +11,8 @@
 # sets it otherwise): one nanosecond an instruction, so a timer's period is
 # a number of instructions and the interrupts that land inside calls are the
 # same on every machine, however busy.
-# The kernel's serial console goes to standard output.  The run passes when
+# The kernel's serial console goes to standard output, qemu's own
+# warnings to standard error once the run is over.  The run passes when
 # qemu leaves with the pass status and the last line printed is the closing
 # line with 0 failed; a hang ends at the timeout and fails, and -no-reboot
 # turns a triple fault or a reset into an exit, which fails too.  The last
@@ -30,14 +31,16 @@ case " $qemu " in *" -icount "*) ;; *) qemu="$qemu -icount shift=0,sleep=off" ;;
 [ -f "$kernel" ] || { echo "run.sh: no kernel at $kernel" >&2; exit 2; }
 
 log=$(mktemp)
-trap 'rm -f "$log" "$log.status"' EXIT
+trap 'rm -f "$log" "$log.status" "$log.err"' EXIT
 start=$(date +%s.%N)
 {
 	# shellcheck disable=SC2086 # the entry's command, split into words
 	timeout -k 5 "$limit" $qemu -kernel "$kernel" -nodefaults -no-reboot -display none \
-		-serial stdio </dev/null
+		-serial stdio </dev/null 2>"$log.err"
 	echo $? >"$log.status"
 } | tee "$log"
+# qemu's own messages come after the console's, never inside one of its lines.
+sed 's/^/qemu: /' "$log.err" >&2
 status=$(cat "$log.status")
 took=$(echo "$start $(date +%s.%N)" | awk '{ printf "%.1f s", $2 - $1 }')
 
