@@ -1,6 +1,8 @@
 /* SPDX-License-Identifier: BSD-2-Clause */
 // The baseline: the same encoding, one byte at a time, as most escaping
-// routines are written.  Built with the routine's own flags.
+// routines are written.  Built with the routine's own flags, and kept
+// apart from the routine's byte core, which it resembles, so that a change
+// to the routine never moves the bar the routine is measured against.
 #ifndef VORN_BENCH_BYTE_LOOP_H
 #define VORN_BENCH_BYTE_LOOP_H
 
