@@ -231,7 +231,7 @@ const char *program_cause(uint16_t code, uint32_t dxc, uint64_t teid)
 	case 0x02: return "privileged-operation exception";
 	case 0x04: return "protection exception: store to a read-only page";
 	case 0x05: return "addressing exception";
-	case 0x06: return "specification exception";
+	case 0x06: return "misaligned or malformed operand (program check 6)";
 	case 0x07: return data_exception(dxc);
 	case 0x10: return "segment-translation exception: unmapped segment";
 	case 0x11: return unmapped_page(teid);
