@@ -37,6 +37,18 @@ struct Case {
 	const char *err; // a part of what standard error says; "" for nothing
 };
 
+// The run's status and output are the case's, and standard error says what
+// the case names, or nothing.
+void expect_case(const Case &c, const Ran &r)
+{
+	EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+	EXPECT_EQ(r.out, c.out) << c.what;
+	if (*c.err)
+		EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << ": " << r.err;
+	else
+		EXPECT_EQ(r.err, "") << c.what;
+}
+
 TEST(Tool, Options)
 {
 	const Case cases[] = {
@@ -170,15 +182,8 @@ TEST(Tool, Names)
 		 "options '--decode' and '--with-name' do not go together"},
 		{"--w is ambiguous now", {"--w", "2"}, "a", "", 2, "option '--w' is ambiguous: --width or --with-name?"},
 	};
-	for (const Case &c : cases) {
-		Ran r = tool(c.args, c.in);
-		EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
-		EXPECT_EQ(r.out, c.out) << c.what;
-		if (*c.err)
-			EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << ": " << r.err;
-		else
-			EXPECT_EQ(r.err, "") << c.what;
-	}
+	for (const Case &c : cases)
+		expect_case(c, tool(c.args, c.in));
 }
 
 // Bad usage: one line that names the problem as the user wrote it, no
@@ -420,13 +425,7 @@ TEST(Tool, Decode)
 	for (const Case &c : cases) {
 		std::vector<std::string> args{"-d"};
 		args.insert(args.end(), c.args.begin(), c.args.end());
-		Ran r = tool(args, c.in);
-		EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
-		EXPECT_EQ(r.out, c.out) << c.what;
-		if (*c.err)
-			EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << ": " << r.err;
-		else
-			EXPECT_EQ(r.err, "") << c.what;
+		expect_case(c, tool(args, c.in));
 	}
 }
 
