@@ -210,11 +210,7 @@ void interrupt(exception_frame *f)
 	if (id != timer_irq)
 		metal_trap("unexpected interrupt (addr is its number)", f->elr, id);
 	ticks = ticks + 1;
-	// Whatever the interrupted code keeps below its stack pointer is lost
-	// here, as it would be to any kernel's interrupt entry.
-	volatile uint64_t *below = reinterpret_cast<volatile uint64_t *>(f + 1);
-	for (size_t i = 0; i < EXC_SCRIBBLE / 8; ++i)
-		below[i] = 0xdeadbeefdeadbeefull ^ ticks ^ i;
+	metal_scribble(f + 1, EXC_SCRIBBLE, ticks);
 	timer_arm();
 	gic_eoi(iar);
 }
@@ -292,9 +288,6 @@ extern "C" void metal_putc(char c)
 extern "C" uint64_t metal_interrupts(void) { return ticks; }
 
 extern "C" void metal_timer_init(void) { timer_init(); }
-
-extern "C" metal_window metal_source_window(void) { return {__source_window, WINDOW_SIZE}; }
-extern "C" metal_window metal_dest_window(void) { return {__dest_window, WINDOW_SIZE}; }
 
 // PSCI SYSTEM_OFF, which qemu answers itself when it started the kernel
 // below EL3, on the conduit the board was built with: SMC when the board

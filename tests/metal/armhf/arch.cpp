@@ -317,10 +317,7 @@ extern "C" void metal_interrupt(exception_frame *f)
 	if (id != timer_irq)
 		metal_trap("unexpected interrupt (addr is its number)", f->pc, id);
 	ticks = ticks + 1;
-	// Whatever the interrupted code keeps below its stack pointer is lost
-	// here, as it would be to any kernel's interrupt entry.
-	for (size_t i = 0; i < EXC_SCRIBBLE / 4; ++i)
-		f->scribbled[i] = 0xdeadbeefu ^ ticks ^ i;
+	metal_scribble(f->scribbled, EXC_SCRIBBLE, ticks);
 	timer_arm();
 	mmio_write(gicc + 0x010, iar); // GICC_EOIR
 }
@@ -335,9 +332,6 @@ extern "C" void metal_putc(char c)
 extern "C" uint64_t metal_interrupts(void) { return ticks; }
 
 extern "C" void metal_timer_init(void) { timer_init(); }
-
-extern "C" metal_window metal_source_window(void) { return {__source_window, WINDOW_SIZE}; }
-extern "C" metal_window metal_dest_window(void) { return {__dest_window, WINDOW_SIZE}; }
 
 // PSCI SYSTEM_OFF, which qemu answers itself when the board has no EL3, on
 // the conduit the board was built with: SMC when it has EL2

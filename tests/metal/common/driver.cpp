@@ -489,3 +489,11 @@ extern "C" void metal_put_hex(uint64_t v)
 	put("0x");
 	put_hex(v, 16);
 }
+
+extern "C" void metal_scribble(void *below, size_t size, uint64_t tick)
+{
+	volatile uintptr_t *const w = static_cast<volatile uintptr_t *>(below);
+	const uintptr_t mark = static_cast<uintptr_t>(0xdeadbeefdeadbeefull ^ tick);
+	for (size_t i = 0; i < size / sizeof(uintptr_t); ++i)
+		w[i] = mark ^ i;
+}

@@ -28,6 +28,11 @@ struct metal_window metal_dest_window(void);
  * architecture layers' own messages. */
 void metal_puts(const char *s);
 void metal_put_hex(uint64_t v);
+/* From the timer interrupt's handler: whatever the interrupted code keeps
+ * below its stack pointer is lost there, as it would be to any kernel's
+ * interrupt entry.  Overwrites the `size` bytes from `below` up (the
+ * interrupted stack pointer) with words that change at every tick. */
+void metal_scribble(void *below, size_t size, uint64_t tick);
 /* Starts the timer, runs every check, prints the closing line, and calls
  * metal_exit.  The architecture layer calls it once, in privileged mode,
  * with the FPU/SIMD off, its interrupt handlers in place and its timer

@@ -1,7 +1,8 @@
 /* SPDX-License-Identifier: BSD-2-Clause */
-// What the paged test kernels (aarch64, riscv64) map: the image's sections,
-// the stack and the two windows, from the symbols of common/paged.ld.  Every
-// page between them stays unmapped, so that a stray access faults.
+// What the paged test kernels (all but mips and the pc ones) map: the
+// image's sections, the stack and the two windows, from the symbols of
+// common/paged.ld.  Every page between them stays unmapped, so that a stray
+// access faults.
 #ifndef METAL_PAGED_H
 #define METAL_PAGED_H
 

@@ -1,9 +1,9 @@
 /* SPDX-License-Identifier: BSD-2-Clause */
-/* The paged test kernels (aarch64, riscv64), loaded by qemu -kernel at
- * KERNEL_BASE.  Sections start on pages of their own, so that text is mapped
+/* The paged test kernels (all but mips and the pc ones), loaded by qemu
+ * -kernel at KERNEL_BASE.  Sections start on pages of their own, so that text is mapped
  * read-only and executable and everything else non-executable.  Past the
  * image come the stack and the two windows, each with an unmapped page below
- * (and the windows also above).  Section names of either architecture. */
+ * (and the windows also above).  Section names of each architecture. */
 #include "layout.h"
 
 ENTRY(_start)

@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: BSD-2-Clause */
-/* Sizes the paged test kernels (aarch64, riscv64) share, read by their entry
+/* Sizes the paged test kernels share, read by their entry
  * code, their linker script (common/paged.ld) and their C++ side.  Plain
  * numbers only.  Each architecture's layout.h defines KERNEL_BASE and
  * EXC_FRAME, its saved registers, and includes this. */

@@ -199,11 +199,7 @@ void interrupt(exception_frame *f)
 	if (pending != timer_bit)
 		report(f, "unexpected interrupt (addr is Cause.IP)", pending >> 8);
 	ticks = ticks + 1;
-	// Whatever the interrupted code keeps below its stack pointer is lost
-	// here, as it would be to any kernel's exception entry.
-	volatile uint32_t *below = reinterpret_cast<volatile uint32_t *>(f + 1);
-	for (uint32_t i = 0; i < EXC_SCRIBBLE / 4; ++i)
-		below[i] = 0xdeadbeefu ^ uint32_t(ticks) ^ i;
+	metal_scribble(f + 1, EXC_SCRIBBLE, ticks);
 	// The few pages a call touches would stay in the TLB for the whole run
 	// after their first refill.  A kernel keeps no translation for the
 	// routine: each tick takes one entry away, in turn, so that calls run

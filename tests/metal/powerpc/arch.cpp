@@ -138,11 +138,7 @@ void timer_init()
 void interrupt(exception_frame *f)
 {
 	ticks = ticks + 1;
-	// Whatever the interrupted code keeps below its stack pointer is lost
-	// here, as it would be to any kernel's interrupt entry.
-	volatile uint32_t *below = reinterpret_cast<volatile uint32_t *>(f + 1);
-	for (size_t i = 0; i < EXC_SCRIBBLE / 4; ++i)
-		below[i] = 0xdeadbeefu ^ uint32_t(ticks) ^ uint32_t(i);
+	metal_scribble(f + 1, EXC_SCRIBBLE, ticks);
 	spr_write<spr_tsr>(tsr_dis);
 	timer_arm();
 }
@@ -244,9 +240,6 @@ extern "C" void metal_putc(char c)
 extern "C" uint64_t metal_interrupts(void) { return ticks; }
 
 extern "C" void metal_timer_init(void) { timer_init(); }
-
-extern "C" metal_window metal_source_window(void) { return {__source_window, WINDOW_SIZE}; }
-extern "C" metal_window metal_dest_window(void) { return {__dest_window, WINDOW_SIZE}; }
 
 // The board's power-off pin, GPIO pin 0 driven high, ends qemu with status
 // 0; should it be missing, a reset through RSTCR does, under -no-reboot.

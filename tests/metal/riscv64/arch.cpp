@@ -104,11 +104,7 @@ void timer_arm() { sbi_call(sbi_time, 0, CSR_READ(time) + timer_interval); }
 void interrupt(exception_frame *f)
 {
 	ticks = ticks + 1;
-	// Whatever the interrupted code keeps below its stack pointer is lost
-	// here, as it would be to any kernel's trap entry.
-	volatile uint64_t *below = reinterpret_cast<volatile uint64_t *>(f + 1);
-	for (size_t i = 0; i < EXC_SCRIBBLE / 8; ++i)
-		below[i] = 0xdeadbeefdeadbeefull ^ ticks ^ i;
+	metal_scribble(f + 1, EXC_SCRIBBLE, ticks);
 	timer_arm();
 }
 
@@ -174,9 +170,6 @@ extern "C" void metal_timer_init(void)
 	timer_arm();
 	CSR_SET(sie, 1u << 5);  // supervisor timer
 }
-
-extern "C" metal_window metal_source_window(void) { return {__source_window, WINDOW_SIZE}; }
-extern "C" metal_window metal_dest_window(void) { return {__dest_window, WINDOW_SIZE}; }
 
 // The board's test device ends qemu with a status: 0 for a pass, 1 for a
 // failure.  Should it be out of reach, SBI's system reset still stops the

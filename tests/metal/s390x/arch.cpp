@@ -194,11 +194,7 @@ void timer_arm()
 void interrupt(exception_frame *f)
 {
 	ticks = ticks + 1;
-	// Whatever the interrupted code keeps below its stack pointer is lost
-	// here, as it would be to any kernel's interruption entry.
-	volatile uint64_t *below = reinterpret_cast<volatile uint64_t *>(f + 1);
-	for (size_t i = 0; i < EXC_SCRIBBLE / 8; ++i)
-		below[i] = 0xdeadbeefdeadbeefull ^ ticks ^ i;
+	metal_scribble(f + 1, EXC_SCRIBBLE, ticks);
 	timer_arm();
 }
 
@@ -314,9 +310,6 @@ extern "C" void metal_timer_init(void)
 	cr0_write(cr0_read() | cr0_cpu_timer);
 	timer_arm();
 }
-
-extern "C" metal_window metal_source_window(void) { return {__source_window, WINDOW_SIZE}; }
-extern "C" metal_window metal_dest_window(void) { return {__dest_window, WINDOW_SIZE}; }
 
 extern "C" void metal_exit(int passed)
 {
