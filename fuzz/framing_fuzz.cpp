@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "decode.h"
+#include "filled_pipe.h"
 #include "input.h"
 #include "notes.h"
 #include "output.h"
@@ -264,23 +265,6 @@ Decoded tool_decode(const Bytes &text, uint32_t seed, const MemFile &out_file)
 	return d;
 }
 
-// A pipe that holds b whole, its writer closed; -1 if b does not fit.
-int piped(const Bytes &b)
-{
-	int fds[2];
-	if (pipe2(fds, O_CLOEXEC) != 0)
-		differs("pipe", "cannot be made");
-	const int room = fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
-	if (room < 0 || b.size() > static_cast<size_t>(room) ||
-	    (!b.empty() && write(fds[1], b.data(), b.size()) != static_cast<ssize_t>(b.size()))) {
-		close(fds[0]);
-		close(fds[1]);
-		return -1;
-	}
-	close(fds[1]);
-	return fds[0];
-}
-
 } // namespace
 
 void run(const uint8_t *data, size_t size)
@@ -305,7 +289,7 @@ void run(const uint8_t *data, size_t size)
 		if (fd < 0 || lseek(fd, static_cast<off_t>(c.start), SEEK_SET) != static_cast<off_t>(c.start))
 			differs("memfd", "cannot be read from its offset");
 	} else if (c.pipe) {
-		fd = piped(src);
+		fd = vorn_test::filled_pipe(src.data(), src.size());
 	}
 	if (fd >= 0)
 		source = {vorn_cli::Source::standard_input, "standard input", {}};

@@ -25,15 +25,6 @@ namespace {
 // Few runs in memory, so that a short stretch is already read again.
 constexpr size_t runs = 4;
 
-// Pad of alternating kinds: a run of one byte each.
-std::string alternating(size_t n)
-{
-	std::string s;
-	for (size_t k = 0; k < n; k++)
-		s += "\0 \xff"[k % 3];
-	return s;
-}
-
 struct Drained {
 	bool ok;
 	std::string bytes, error;
@@ -64,7 +55,7 @@ Drained hold_and_drain(const std::string &file, uint64_t start, uint64_t at, con
 TEST(ToolHold, ReadAgainFromWhereReadingBegan)
 {
 	Scratch s;
-	const std::string skipped(1000, 'j'), pad = alternating(300000);
+	const std::string skipped(1000, 'j'), pad = alternating_pad(300000);
 	const std::string file = s.write("in", skipped + "X" + pad + "Y");
 	const Drained d = hold_and_drain(file, skipped.size(), 1, pad, [](int) {});
 	EXPECT_TRUE(d.ok) << d.error;
@@ -78,7 +69,7 @@ TEST(ToolHold, AFileChangedUnderTheTool)
 {
 	Scratch s;
 	const uint64_t start = 100, at = 7;
-	const std::string pad = alternating(1000000);
+	const std::string pad = alternating_pad(1000000);
 	const std::string file = s.write("in", std::string(start + at, 'j') + pad + "Y");
 	const uint64_t changed = 400003; // in the pad, in its fourth block
 	const struct {
@@ -108,7 +99,7 @@ TEST(ToolHold, AChangedFileEndsItsRecord)
 {
 	Scratch s;
 	const uint64_t start = 10, changed = 500001;
-	const std::string pad = alternating(1000000), head = "X" + pad;
+	const std::string pad = alternating_pad(1000000), head = "X" + pad;
 	const std::string file = s.write("in", std::string(start, 'j') + head + "Y");
 	const int in = open(file.c_str(), O_RDWR | O_CLOEXEC);
 	const int out_fd = open(s.path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -139,7 +130,7 @@ TEST(ToolHold, PadThatEndsARecordIsNotHeld)
 {
 	Scratch s;
 	setenv("TMPDIR", s.path("missing").c_str(), 1);
-	const std::string head = "X" + alternating(100), tail = alternating(100);
+	const std::string head = "X" + alternating_pad(100), tail = alternating_pad(100);
 	const int out_fd = open(s.path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 	ASSERT_GE(out_fd, 0);
 	{
@@ -173,7 +164,7 @@ TEST(ToolHold, WhereHoldingFails)
 {
 	Scratch s;
 	setenv("TMPDIR", s.dir().c_str(), 1);
-	const std::string pad = alternating(3000);
+	const std::string pad = alternating_pad(3000);
 	const auto *bytes = reinterpret_cast<const unsigned char *>(pad.data());
 	vorn_cli::PadHold bounded(runs, 64);
 	bounded.set_source(-1, 0);
@@ -193,7 +184,7 @@ TEST(ToolHold, WhereHoldingFails)
 	rlimit small = was;
 	small.rlim_cur = 64 * 1024;
 	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-	const std::string many = alternating(200000);
+	const std::string many = alternating_pad(200000);
 	vorn_cli::PadHold limited(150000); // one spill of more than a block
 	limited.set_source(-1, 0);
 	const bool held = limited.add(reinterpret_cast<const unsigned char *>(many.data()), many.size(), 1) &&

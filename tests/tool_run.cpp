@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "filled_pipe.h"
 #include "reference.h"
 #include "strnvisx.h"
 
@@ -157,13 +158,12 @@ Ran tool(const Invocation &run)
 	Scratch s;
 	const std::string in = s.write("in", run.in), out = s.path("out"), err = s.path("err");
 	int pipe_fds[2] = {-1, -1};
-	if ((run.pipe_in || run.in_pipe) && pipe2(pipe_fds, O_CLOEXEC) != 0)
-		ADD_FAILURE() << "pipe2 failed";
 	if (run.in_pipe) {
-		if (fcntl(pipe_fds[1], F_SETPIPE_SZ, 1 << 20) < static_cast<int>(run.in.size()) ||
-		    !write_all(pipe_fds[1], run.in.data(), run.in.size()))
-			ADD_FAILURE() << "the pipe cannot hold " << run.in.size() << " bytes";
-		close(pipe_fds[1]);
+		pipe_fds[0] = filled_pipe(run.in.data(), run.in.size());
+		if (pipe_fds[0] < 0)
+			ADD_FAILURE() << "no pipe holds " << run.in.size() << " bytes";
+	} else if (run.pipe_in && pipe2(pipe_fds, O_CLOEXEC) != 0) {
+		ADD_FAILURE() << "pipe2 failed";
 	}
 	const Terminal terminal = run.out_tty ? open_terminal() : Terminal();
 	const pid_t pid = fork();
@@ -209,6 +209,35 @@ Ran tool(const Invocation &run)
 	const std::string on_terminal = run.out_tty ? read_terminal(terminal.master) : std::string();
 	const int status = wait_for(pid);
 	return {status, run.out_tty ? on_terminal : slurp(out), slurp(err)};
+}
+
+std::string decode(const std::string &t)
+{
+	auto octal = [&](size_t i, char top) { return i < t.size() && t[i] >= '0' && t[i] <= top; };
+	std::string out;
+	for (size_t i = 0; i < t.size(); i++) {
+		if (t[i] != '\\') {
+			out += t[i];
+		} else if (i + 1 < t.size() && t[i + 1] == '\\') {
+			out += '\\';
+			i++;
+		} else if (octal(i + 1, '3') && octal(i + 2, '7') && octal(i + 3, '7')) {
+			out += static_cast<char>((t[i + 1] - '0') * 64 + (t[i + 2] - '0') * 8 + (t[i + 3] - '0'));
+			i += 3;
+		} else {
+			ADD_FAILURE() << "no escape at offset " << i << " of a text of " << t.size() << " bytes";
+			break;
+		}
+	}
+	return out;
+}
+
+std::string alternating_pad(size_t n)
+{
+	std::string s;
+	for (size_t k = 0; k < n; k++)
+		s += "\0 \xff"[k % 3];
+	return s;
 }
 
 Child start(const std::vector<std::string> &args)

@@ -81,6 +81,14 @@ inline std::string rendered(const std::string &src, int flags)
 // The long options for flags.
 std::vector<std::string> flag_args(int flags);
 
+// Undoes the rendering: "\\" is a backslash, "\ooo" a byte, all else itself.
+// Without -o no backslash is followed by a digit, so one decoder serves both.
+// An escape that is cut off or malformed fails the test.
+std::string decode(const std::string &t);
+
+// Pad of alternating kinds, NUL, space and 0xff: a run of one byte each.
+std::string alternating_pad(size_t n);
+
 // The tool started with its standard input and output on pipes, for a test
 // to write and read as it goes.
 struct Child {

@@ -140,18 +140,7 @@ void read_tool(const std::string &text, std::vector<unsigned long> &offsets, std
 		const std::string line = text.substr(at, end - at);
 		at = end + 1;
 		offsets.push_back(std::stoul(line, nullptr, 16));
-		const std::string t = line.substr(line.find(": ") + 2);
-		for (size_t k = 0; k < t.size(); k++) {
-			if (t[k] != '\\') {
-				bytes += t[k];
-			} else if (t[k + 1] == '\\') {
-				bytes += '\\';
-				k++;
-			} else {
-				bytes += static_cast<char>(std::stoi(t.substr(k + 1, 3), nullptr, 8));
-				k += 3;
-			}
-		}
+		bytes += decode(line.substr(line.find(": ") + 2));
 	}
 }
 
@@ -220,9 +209,7 @@ TEST(ToolSkip, StandardInputFromAnOffset)
 TEST(ToolSkip, HeldPadIsReadAgainPastTheSkip)
 {
 	Scratch s;
-	std::string pad;
-	for (int k = 0; k < 60000; k++)
-		pad += "\0 \xff"[k % 3];
+	const std::string pad = alternating_pad(60000);
 	const std::string head(5000, '\x01'), body = "A" + pad + "B" + pad;
 	const std::string in = head + body + "tail";
 	Invocation r;

@@ -310,30 +310,6 @@ TEST(Tool, BadInputsGoOn)
 	}
 }
 
-// Undoes the rendering: "\\" is a backslash, "\ooo" a byte, all else itself.
-// Without -o no backslash is followed by a digit, so one decoder serves both.
-// An escape that is cut off or malformed fails the test.
-std::string decode(const std::string &t)
-{
-	auto octal = [&](size_t i, char top) { return i < t.size() && t[i] >= '0' && t[i] <= top; };
-	std::string out;
-	for (size_t i = 0; i < t.size(); i++) {
-		if (t[i] != '\\') {
-			out += t[i];
-		} else if (i + 1 < t.size() && t[i + 1] == '\\') {
-			out += '\\';
-			i++;
-		} else if (octal(i + 1, '3') && octal(i + 2, '7') && octal(i + 3, '7')) {
-			out += static_cast<char>((t[i + 1] - '0') * 64 + (t[i + 2] - '0') * 8 + (t[i + 3] - '0'));
-			i += 3;
-		} else {
-			ADD_FAILURE() << "no escape at offset " << i << " of a text of " << t.size() << " bytes";
-			break;
-		}
-	}
-	return out;
-}
-
 std::string trim(const std::string &s)
 {
 	auto pad = [](char c) { return c == '\0' || c == ' ' || c == '\xff'; };
