@@ -203,30 +203,6 @@ std::string typed_option(int code, char **argv)
 	return long_typed(word);
 }
 
-// A decimal count from min to max: digits only, no sign, no spaces.
-uint64_t parse_count(const std::string &option, const char *what, const char *s, uint64_t min, uint64_t max)
-{
-	const std::string bad = std::string("bad ") + what + " '" + shown(s) + "' for " + option + ": ";
-	if (*s == '\0')
-		fail("%snot a decimal number", bad.c_str());
-	uint64_t v = 0;
-	bool over = false;
-	for (const char *c = s; *c != '\0'; c++) {
-		if (*c < '0' || *c > '9')
-			fail("%snot a decimal number", bad.c_str());
-		auto digit = static_cast<uint64_t>(*c - '0');
-		if (v > (max - digit) / 10)
-			over = true;
-		else
-			v = v * 10 + digit;
-	}
-	if (over)
-		fail("%sout of range (at most %llu)", bad.c_str(), static_cast<unsigned long long>(max));
-	if (v < min)
-		fail("%sout of range (at least %llu)", bad.c_str(), static_cast<unsigned long long>(min));
-	return v;
-}
-
 int hex_digit(char c)
 {
 	if (c >= '0' && c <= '9')
@@ -236,6 +212,44 @@ int hex_digit(char c)
 	if (c >= 'A' && c <= 'F')
 		return c - 'A' + 10;
 	return -1;
+}
+
+// The start of a message on the number s given for option.
+std::string bad_number(const std::string &option, const char *what, const char *s)
+{
+	return std::string("bad ") + what + " '" + shown(s) + "' for " + option + ": ";
+}
+
+// The number the digits of base from c on make, with c past them; over is
+// set if it would pass max.
+uint64_t read_digits(const char *&c, unsigned base, uint64_t max, bool &over)
+{
+	uint64_t v = 0;
+	over = false;
+	for (int d; (d = hex_digit(*c)) >= 0 && static_cast<unsigned>(d) < base; c++) {
+		const auto digit = static_cast<uint64_t>(d);
+		if (v > (max - digit) / base)
+			over = true;
+		else
+			v = v * base + digit;
+	}
+	return v;
+}
+
+// A decimal count from min to max: digits only, no sign, no spaces.
+uint64_t parse_count(const std::string &option, const char *what, const char *s, uint64_t min, uint64_t max)
+{
+	const std::string bad = bad_number(option, what, s);
+	const char *c = s;
+	bool over = false;
+	const uint64_t v = read_digits(c, 10, max, over);
+	if (c == s || *c != '\0')
+		fail("%snot a decimal number", bad.c_str());
+	if (over)
+		fail("%sout of range (at most %llu)", bad.c_str(), static_cast<unsigned long long>(max));
+	if (v < min)
+		fail("%sout of range (at least %llu)", bad.c_str(), static_cast<unsigned long long>(min));
+	return v;
 }
 
 // The multiplier a suffix of a number of bytes stands for, as od takes
@@ -269,8 +283,8 @@ uint64_t multiplier(const char *s)
 // octal, and a suffix (see multiplier()).
 uint64_t parse_bytes(const std::string &option, const char *what, const char *s)
 {
-	const std::string bad = std::string("bad ") + what + " '" + shown(s) + "' for " + option + ": ";
-	int base = 10;
+	const std::string bad = bad_number(option, what, s);
+	unsigned base = 10;
 	const char *c = s;
 	if (c[0] == '0' && (c[1] == 'x' || c[1] == 'X')) {
 		base = 16;
@@ -278,18 +292,9 @@ uint64_t parse_bytes(const std::string &option, const char *what, const char *s)
 	} else if (c[0] == '0') {
 		base = 8;
 	}
-	auto digit = [base](char d) {
-		const int v = hex_digit(d);
-		return v < base ? v : -1;
-	};
 	const char *const digits = c;
-	uint64_t v = 0;
 	bool over = false;
-	for (; digit(*c) >= 0; c++) {
-		const auto d = static_cast<uint64_t>(digit(*c));
-		over = over || v > (UINT64_MAX - d) / static_cast<uint64_t>(base);
-		v = v * static_cast<uint64_t>(base) + d;
-	}
+	const uint64_t v = read_digits(c, base, UINT64_MAX, over);
 	const uint64_t m = multiplier(c);
 	if (c == digits || m == 0)
 		fail("%snot a number of bytes: decimal, 0x and hexadecimal, or 0 and octal, then b (512), "
