@@ -67,6 +67,15 @@ $(foreach t,$(CROSS),$(eval missing.$(t) := $(strip \
 MISSING_CLANG := $(if $(shell command -v $(CLANG) 2>/dev/null),,$(CLANG))
 CROSS_RUN := $(foreach t,$(CROSS),$(if $(missing.$(t)),,$(t)))
 CI_FAILS   = if [ "$$CI" = true ]; then echo "CI=true: failing rather than skipping it."; exit 1; fi
+# $(call skip,NAME,KIND,PACKAGES): the NAME KIND (a suite, a test kernel)
+# needs PACKAGES and is skipped; under CI it fails instead.
+define skip
+	@echo "The $(1) $(2) needs these Debian packages: apt-get install $(3)"
+	@$(CI_FAILS)
+	@echo "Skipping the $(1) $(2)."
+endef
+# $(call share,LIST): each of LIST's jobs' share of $(JOBS) when all run at once.
+share = $(shell n=$(words $(1)); j=$(JOBS); [ $$j -gt $$n ] && echo $$((j / n)) || echo 1)
 
 # The entries with a test kernel (a metal-port line): the make target and
 # the folder of the GCC build that holds its kernels, their folder, and what
@@ -117,7 +126,7 @@ demo:
 SUITES := check-native $(CROSS:%=check-%) check-clang-native $(CROSS:%=check-clang-%) \
 	check-matrix check-asan-gcc check-asan-clang check-signed-char check-unsigned-char \
 	check-valgrind $(METAL_CHECKS) check-linux check-dist check-deb
-SHARE  := $(shell n=$(words $(SUITES)); j=$(JOBS); [ $$j -gt $$n ] && echo $$((j / n)) || echo 1)
+SHARE  := $(call share,$(SUITES))
 # Every suite runs even when one fails, and the run ends with one line that
 # says what ran and passed, and what was skipped or failed.
 CHECK_LOG := $(BUILD)/check.log
@@ -142,9 +151,7 @@ check-native: build
 define cross-target
 build-$(1):
 ifneq ($(missing.$(1)),)
-	@echo "The $(name.$(1)) suite needs these Debian packages: apt-get install $(missing.$(1))"
-	@$$(CI_FAILS)
-	@echo "Skipping the $(name.$(1)) suite."
+	$$(call skip,$(name.$(1)),suite,$(missing.$(1)))
 else
 	@echo "building for $(name.$(1)) in build-$(1)"
 	@mkdir -p build-$(1)
@@ -166,9 +173,7 @@ endif
 # benchmark and the tool, which the GCC build already covers, are left out.
 build-clang-$(1):
 ifneq ($(strip $(missing.$(1)) $(MISSING_CLANG)),)
-	@echo "The $(name.$(1)) suite by Clang needs these Debian packages: apt-get install $(missing.$(1)) $(MISSING_CLANG)"
-	@$$(CI_FAILS)
-	@echo "Skipping the $(name.$(1)) suite by Clang."
+	$$(call skip,$(name.$(1)),suite by Clang,$(strip $(missing.$(1)) $(MISSING_CLANG)))
 else
 	@echo "building for $(name.$(1)) by $(CLANG) in build-clang-$(1)"
 	@mkdir -p build-clang-$(1)
@@ -232,13 +237,6 @@ matrix-tables: check-matrix
 # kernels that must fail (tests/metal/counter_checks.sh).  Without the
 # packages this names them and skips a kernel; under CI it fails instead.
 
-# $(call metal-missing,kernel,packages)
-define metal-missing
-	@echo "The $(1) test kernel needs these Debian packages: apt-get install $(2)"
-	@if [ "$$CI" = true ]; then echo "CI=true: failing rather than skipping it."; exit 1; fi
-	@echo "Skipping the $(1) test kernel."
-endef
-
 # $(call metal-target,entry): its kernels, their boots and its counter-checks.
 define metal-target
 metal-kernels-$(1): $(metal-build.$(1))
@@ -249,7 +247,7 @@ endif
 
 check-metal-$(1)-gcc: metal-kernels-$(1)
 ifneq ($(metal-missing.$(1)),)
-	$$(call metal-missing,$(1),$(metal-missing.$(1)))
+	$$(call skip,$(1),test kernel,$(metal-missing.$(1)))
 else
 	@echo "== test kernel: $(1) under $(metal-qemu.$(1)) =="
 	sh tests/metal/run.sh $(1) $(metal-dir.$(1))/metal_$(metal-port.$(1))
@@ -257,7 +255,7 @@ endif
 
 check-metal-$(1)-clang: metal-kernels-$(1)
 ifneq ($(strip $(metal-missing.$(1)) $(MISSING_CLANG)),)
-	$$(call metal-missing,$(1) Clang,$(strip $(metal-missing.$(1)) $(MISSING_CLANG)))
+	$$(call skip,$(1) Clang,test kernel,$(strip $(metal-missing.$(1)) $(MISSING_CLANG)))
 else
 	@echo "== test kernel: $(1), the routine by $(CLANG), under $(metal-qemu.$(1)) =="
 	sh tests/metal/run.sh $(1) $(metal-dir.$(1))/metal_$(metal-port.$(1))_clang clang
@@ -275,7 +273,7 @@ $(foreach e,$(METAL_ENTRIES),$(eval $(call metal-target,$(e))))
 
 # Alone, several kernels at a time, each build with its share of the jobs;
 # within make check, its jobs are make check's.
-METAL_SHARE := $(shell n=$(words $(METAL_ENTRIES)); j=$(JOBS); [ $$j -gt $$n ] && echo $$((j / n)) || echo 1)
+METAL_SHARE := $(call share,$(METAL_ENTRIES))
 check-metal:
 	@$(MAKE) --no-print-directory -k -j $(JOBS) --output-sync=target JOBS=$(METAL_SHARE) $(METAL_CHECKS)
 
@@ -364,8 +362,7 @@ coverage-O2 coverage-Os: coverage-%:
 	sh tools/coverage.sh $(COVERAGE)$(filter-out -O2,-$*) $(JOBS)
 coverage-ppc-O2 coverage-ppc-Os: coverage-ppc-%:
 ifneq ($(missing.$(triplet.$(COVERAGE_PPC))),)
-	@echo "The PowerPC coverage needs these Debian packages: apt-get install $(missing.$(triplet.$(COVERAGE_PPC)))"
-	@$(CI_FAILS)
+	$(call skip,PowerPC,coverage,$(missing.$(triplet.$(COVERAGE_PPC))))
 else
 	$(CMAKE) -S . -B $(COVERAGE)-$(COVERAGE_PPC)-$* -DCMAKE_BUILD_TYPE=Debug \
 		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/cross.cmake -DVORN_TARGET=$(COVERAGE_PPC) \
@@ -484,9 +481,7 @@ deb: dist
 
 check-deb: $(if $(DEB_MISSING)$(DEB_NOT_ROOT),,deb)
 ifneq ($(DEB_MISSING),)
-	@echo "The Debian packages suite needs these Debian packages: apt-get install $(DEB_MISSING)"
-	@$(CI_FAILS)
-	@echo "Skipping the Debian packages suite."
+	$(call skip,Debian packages,suite,$(DEB_MISSING))
 else ifneq ($(DEB_NOT_ROOT),)
 	@echo "The Debian packages suite installs the packages, which needs root."
 	@$(CI_FAILS)

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: BSD-2-Clause
 """Proves the word primitives of lib/libkern/strnvisx_word.h, and the two
-formulas of strnvisx.cpp that build units (octal_escape, and put_units'
+formulas of strnvisx.cpp that build units (octal_escape, and put_dense_words'
 lanes), with Z3, for 32- and 64-bit words.
 
     prove_words.py            every claim, for both word sizes
@@ -104,7 +104,7 @@ def nul_or_space_only(k, f, w):
     return (w & ~k.repeat_byte(0x20)) == 0
 
 
-# put_units' three words for a word f, its first byte lowest (strnvisx.cpp):
+# put_dense_words' three words for a word f, its first byte lowest (strnvisx.cpp):
 #   keep = (printable_marks(f) >> 7) * 0xff
 #   first = (f ^ repeat_byte(backslash)) & keep
 #   length = repeat_byte(4) - (keep & repeat_byte(3))
@@ -194,12 +194,19 @@ def claim_pad_misfits_exact(k, f):
             [w], [("pad_misfits", v)])
 
 
+# A block's eight words, and the formula named ORed over them, as the block
+# tests do.
+def block_or(k, f, name):
+    ws = [k.var("w%d" % i) for i in range(8)]
+    ored = f[name](k, f, ws[0])
+    for w in ws[1:]:
+        ored = ored | f[name](k, f, w)
+    return ws, ored
+
+
 # The exact block test of pad: the words' misfits ORed, then tested once.
 def claim_pad_misfits_block(k, f):
-    ws = [k.var("w%d" % i) for i in range(8)]
-    ored = f["pad_misfits"](k, f, ws[0])
-    for w in ws[1:]:
-        ored = ored | f["pad_misfits"](k, f, w)
+    ws, ored = block_or(k, f, "pad_misfits")
     all_pad = z3.And([is_pad(k.lane(w, i)) for w in ws for i in range(k.W)])
     return (ored == 0) == all_pad, ws, [("OR of pad_misfits", ored)]
 
@@ -220,10 +227,7 @@ def no_backslash(k, w):
 # The cheap block test without octal: the words' values ORed, then masked
 # once; a block is eight words.
 def claim_maybe_backslash_block(k, f):
-    ws = [k.var("w%d" % i) for i in range(8)]
-    ored = f["maybe_backslash_bits"](k, f, ws[0])
-    for w in ws[1:]:
-        ored = ored | f["maybe_backslash_bits"](k, f, w)
+    ws, ored = block_or(k, f, "maybe_backslash_bits")
     return (z3.Implies(ored & k.highs == 0, z3.And([no_backslash(k, w) for w in ws])),
             ws, [("OR of maybe_backslash_bits & highs", ored & k.highs)])
 
@@ -231,10 +235,7 @@ def claim_maybe_backslash_block(k, f):
 # The exact block test under octal: escape_bits<true> ORed over a block, 0
 # exactly when no byte of any word needs an escape.
 def claim_octal_block(k, f):
-    ws = [k.var("w%d" % i) for i in range(8)]
-    ored = f["escape_bits<true>"](k, f, ws[0])
-    for w in ws[1:]:
-        ored = ored | f["escape_bits<true>"](k, f, w)
+    ws, ored = block_or(k, f, "escape_bits<true>")
     none = z3.And([z3.Not(needs_escape(k.lane(w, i), True)) for w in ws for i in range(k.W)])
     return (ored == 0) == none, ws, [("OR of escape_bits<true>", ored)]
 
