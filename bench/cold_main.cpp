@@ -22,12 +22,11 @@
 #include "kernel_copies.h"
 
 #if defined(__x86_64__)
-#include <x86intrin.h>
-
-extern "C" const char __executable_start[], etext[];
+#include "cold_code.h"
 
 namespace {
 
+using vorn_bench::Cold;
 using vorn_bench::Escape;
 using vorn_bench::Placed;
 
@@ -36,21 +35,6 @@ extern "C" __attribute__((noinline)) int empty_call(char *, size_t, const char *
 {
 	return 0;
 }
-
-// 2 MiB of code that does nothing, run between calls to evict the others.
-__attribute__((noinline)) void run_other_code()
-{
-	__asm__ volatile(".rept 2097152 / 8\n\t.byte 0x0f, 0x1f, 0x84, 0x00, 0, 0, 0, 0\n\t.endr");
-}
-
-void flush_code()
-{
-	for (const char *p = __executable_start; p < etext; p += 64)
-		_mm_clflush(p);
-	_mm_mfence();
-}
-
-enum class Cold { flushed, evicted };
 
 double median_cycles(const Placed &placed, const vorn_bench::Input &in, Cold how, int calls)
 {
@@ -62,10 +46,7 @@ double median_cycles(const Placed &placed, const vorn_bench::Input &in, Cold how
 		// The data warm, the code cold.
 		sink = sink + src[0] + src[src.size() - 1];
 		dst[0] = 0;
-		if (how == Cold::flushed)
-			flush_code();
-		else
-			run_other_code();
+		vorn_bench::make_cold(how);
 		unsigned aux;
 		_mm_lfence();
 		const unsigned long long start = __rdtscp(&aux);

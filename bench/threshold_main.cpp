@@ -19,13 +19,14 @@
 #include "strnvisx.h"
 
 #if defined(__x86_64__)
-#include <x86intrin.h>
+#include "cold_code.h"
 
 extern "C" int threshold_bytes_strnvisx(char *, size_t, const char *, size_t, int);
 extern "C" int threshold_words_strnvisx(char *, size_t, const char *, size_t, int);
-extern "C" const char __executable_start[], etext[];
 
 namespace {
+
+using vorn_bench::Cold;
 
 using Escape = int (*)(char *, size_t, const char *, size_t, int);
 
@@ -58,25 +59,12 @@ double hot(Escape f, const std::vector<unsigned char> &src, std::vector<char> &d
 	return best;
 }
 
-// 2 MiB of code that does nothing, run before a call to push the routine's
-// code out of L1 and L2 but not out of a larger last level.
-__attribute__((noinline)) void run_other_code()
-{
-	__asm__ volatile(".rept 2097152 / 8\n\t.byte 0x0f, 0x1f, 0x84, 0x00, 0, 0, 0, 0\n\t.endr");
-}
-
-enum class Cold { flushed, evicted };
-
 double cold(Escape f, const std::vector<unsigned char> &src, std::vector<char> &dst, int flags, int calls,
 	    Cold how)
 {
 	std::vector<unsigned long long> took;
 	for (int i = 0; i < calls; ++i) {
-		if (how == Cold::flushed)
-			for (const char *p = __executable_start; p < etext; p += 64)
-				_mm_clflush(p);
-		else
-			run_other_code();
+		vorn_bench::make_cold(how);
 		_mm_mfence();
 		unsigned aux;
 		_mm_lfence();

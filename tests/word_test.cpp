@@ -87,14 +87,6 @@ template <typename Pred> size_t first_where(const byte *m, Pred p)
 	return none;
 }
 
-template <typename Pred> size_t last_where(const byte *m, Pred p)
-{
-	for (size_t i = W; i-- > 0;)
-		if (p(m[i]))
-			return i;
-	return none;
-}
-
 template <typename Pred> size_t lowest_where(word w, Pred p)
 {
 	for (size_t i = 0; i < W; ++i)

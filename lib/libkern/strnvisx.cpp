@@ -30,10 +30,10 @@ constexpr bool has_words = STRNVISX_WORDS != 0;
 // Texts of up to this many bytes are the byte loop's alone, every device
 // field among them.  Measured by make bench-threshold on printable text
 // (x86-64, the word path against the byte loop): hot, the word path is as
-// fast at 16 bytes and 3.3x as fast at 128; with the code evicted from L1
-// and L2 it breaks even between 32 and 64 bytes and is 1.5x as fast at 128
-// (TRIM: at 128 to 192); with the code flushed from every cache it takes
-// about twice as long up to 512 bytes, fetching its own code.  A cold call
+// fast at 16 bytes and 2.7x as fast at 128; with the code evicted from L1
+// and L2 it breaks even between 64 and 128 bytes and is 1.3x as fast at 128
+// (TRIM: at 128 to 256); with the code flushed from every cache it takes
+// about 1.7 times as long up to 512 bytes, fetching its own code.  A cold call
 // is a short one, so the byte loop keeps what a field is; a long text is a
 // file or a log, rendered over and over.
 constexpr size_t words_from = 128;
@@ -103,7 +103,7 @@ STRNVISX_HELPER uint32_t octal_escape(byte b) { return ((b * 0x01002004u) & 0x07
 // the length are written too, for later units to cover.
 struct Unit {
 	uint32_t bytes;
-	size_t length; // 1, 2 or 4
+	size_t length; // 2 or 4
 };
 
 // The unit of a byte that needs more than a copy: two backslashes for one,
@@ -183,7 +183,7 @@ STRNVISX_HELPER byte *put_dense_words(byte *d, const byte *&s, const byte *stop,
 		if (static_cast<size_t>(d - from) < W + 6 || s >= stop)
 			return d;
 		f = first_low(load_word(s));
-		if ((escape_bits<false>(f) & highs) != 0)
+		if (has_escape(f, false))
 			return d;
 	}
 }
@@ -203,23 +203,26 @@ STRNVISX_HELPER byte *put_lone_escape(byte *d, const byte *&s, word w, word mark
 }
 
 // The pass a word or a block at a time, while far from the end of both
-// buffers: it stops W + 3 source bytes and 4 * W + 6 bytes of room short of
-// them at least.  So a word's units, at most 4 * W, always fit, and what a
-// store writes past the units it holds (up to a word past a lone escape, or 3
-// bytes past a dense word's last unit) ends 3 bytes short of dst's end at
-// least.  Those bytes are written over: by the units of the 3 or more source
-// bytes after them, each at least a byte, or when the text is cut short, by
-// units up to within 3 bytes of the end (one that does not fit needs 4 at
-// most).  Only whole units that fit are counted as written, so the byte loop
-// goes on from where this stops.
+// buffers: it stops source_margin (W + 3) source bytes and room_margin
+// (4 * W + 6) bytes of room short of them at least.  So a word's units, at most 4 * W, always fit, and
+// what a store writes past the units it holds (up to a word past a lone
+// escape, or 3 bytes past a dense word's last unit) ends 3 bytes short of
+// dst's end at least.  Those bytes are written over: by the units of the 3 or
+// more source bytes after them, each at least a byte, or when the text is cut
+// short, by units up to within 3 bytes of the end (one that does not fit needs
+// 4 at most).  Only whole units that fit are counted as written, so the byte
+// loop goes on from where this stops.
+constexpr size_t source_margin = W + 3;
+constexpr size_t room_margin = 4 * W + 6;
+
 [[maybe_unused]] STRNVISX_HELPER void encode_words(const byte *&s, size_t &n, byte *&d, size_t &room, bool octal)
 {
-	while (n >= W + 4 && room >= 4 * W + 10) {
+	while (n > source_margin && room >= room_margin + 4) {
 		// Each source byte takes at most 4 bytes of room, so every step
-		// that starts before stop is within the limits; once there, the
-		// limits are counted again from what is left.
-		const size_t by_room = (room - (4 * W + 6)) / 4;
-		const size_t by_source = n - (W + 3);
+		// that starts before stop is within the margins; once there, they
+		// are counted again from what is left.
+		const size_t by_room = (room - room_margin) / 4;
+		const size_t by_source = n - source_margin;
 		const byte *const stop = s + (by_room < by_source ? by_room : by_source);
 		const byte *const start = s;
 		byte *const from = d;

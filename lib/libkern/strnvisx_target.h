@@ -12,14 +12,17 @@
 /*
  * STRNVISX_WORDS: 1 where the word path is built.  It needs a word loaded and
  * stored at any address in one instruction, as Linux's
- * HAVE_EFFICIENT_UNALIGNED_ACCESS means it, and leading and trailing zeros
- * counted in line: x86 from the 386 (bsf, bsr); PowerPC (cntlzw); IBM Z from
+ * HAVE_EFFICIENT_UNALIGNED_ACCESS means it, and a word's trailing zeros
+ * counted in line: x86 from the 386 (bsf); PowerPC (from cntlzw); IBM Z from
  * the z9-109, architecture level 7 (flogr); Arm where the compiler says it
  * may access unaligned words and has clz.  Elsewhere a word would be put
  * together from bytes (RISC-V, MIPS, Arm under -mno-unaligned-access) or
  * counting zeros would call the compiler's runtime, and a build for size
  * wants the smaller code: there, and on a machine not named here, the routine
- * is its byte loop alone.
+ * is its byte loop alone.  GCC 12 for aarch64 still says it may access
+ * unaligned words under -mstrict-align, and there puts the word path's
+ * unaligned words together from bytes, unless the tree also undefines
+ * __ARM_FEATURE_UNALIGNED.
  */
 #if !defined(__OPTIMIZE_SIZE__) &&                                              \
 	(defined(__x86_64__) || defined(__i386__) || defined(__powerpc__) ||   \
