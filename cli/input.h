@@ -6,7 +6,6 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <sys/types.h>
-#include <unistd.h>
 
 #include "source.h"
 
@@ -34,7 +33,7 @@ class Input {
 public:
 	// stdin_fd: the descriptor standard input is read from; stdin_closed:
 	// it was closed when the tool started, so reading it fails.
-	explicit Input(int stdin_fd = STDIN_FILENO, bool stdin_closed = false)
+	explicit Input(int stdin_fd, bool stdin_closed = false)
 		: stdin_fd_(stdin_fd), stdin_closed_(stdin_closed)
 	{
 	}
@@ -46,7 +45,7 @@ public:
 	// directory (EISDIR) or a closed standard input (EBADF).  What the
 	// window skips is passed over here where the source can seek, and by
 	// read() where it cannot.
-	bool open(const Source &s, const Window &w = Window());
+	bool open(const Source &s, const Window &w);
 	// One read of at most cap bytes of the window: what is there, 0 at its
 	// end, or -1 with errno set.
 	ssize_t read(unsigned char *buf, size_t cap);

@@ -92,8 +92,9 @@ int main(int argc, char **argv)
 	const Options o = parse_options(argc, argv);
 
 	Output out(STDOUT_FILENO);
-	// The text of the octal option steers no terminal; any other is
-	// refused the bytes that would.
+	// The text of the octal option holds no control byte, only DEL,
+	// which terminals ignore; any other is refused the bytes that steer
+	// a terminal.
 	if (!o.raw && (o.flags & STRNVISX_OCTAL) == 0 && isatty(STDOUT_FILENO) != 0)
 		out.guard_terminal();
 	Notes notes(out, o.quiet, same_file_or_terminal(STDOUT_FILENO, STDERR_FILENO));

@@ -12,8 +12,8 @@ namespace vorn_cli {
 // Source bytes are read, and records rendered, at most this many at a time.
 constexpr size_t block_size = size_t{128} * 1024;
 
-// The bytes a terminal acts on rather than shows: the control bytes but
-// newline and tab, and DEL.
+// The bytes refused on a terminal: the control bytes but newline and tab,
+// which a terminal acts on rather than shows, and DEL, which most ignore.
 inline bool steers_terminal(unsigned char b) { return (b < 0x20 && b != '\n' && b != '\t') || b == 0x7f; }
 
 // Buffered writes to a file descriptor; the text of a record is rendered in

@@ -46,7 +46,8 @@ struct Invocation {
 	bool in_pipe = false;
 	std::string out_file; // standard output is this file (/dev/full), not read back
 	// Standard output is a terminal: a pseudo-terminal that passes bytes
-	// as they are, read back; standard input must not be a pipe.
+	// as they are, read back; standard input must not come through
+	// pipe_in, which is written before the terminal is read.
 	bool out_tty = false;
 	bool close_in = false, close_out = false, close_err = false;
 	bool err_to_out = false; // standard error is standard output
