@@ -220,7 +220,7 @@ MATRIX := build-matrix
 check-matrix:
 	@echo "== objects: every target, GCC and Clang, -O0 to -O3 and -Os, kernel variants =="
 	sh tests/object_matrix.sh $(MATRIX) $(JOBS)
-	sh tests/count_forms.sh 8
+	sh tests/count_forms.sh $(MATRIX) 8
 	@echo "== objects: passed =="
 
 # The matrix's tables of text and stack, written into the pages that show

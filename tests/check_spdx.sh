@@ -8,17 +8,13 @@
 # changelog, the source format, and the copyright file, which states the
 # licence in its own fields).
 #   check_spdx.sh SOURCE_DIR
-# The files are those git tracks, or without git (a release tarball) every
-# file under SOURCE_DIR but the build folders.
+# The files are the tree's (tools/files.sh): those git tracks, or without
+# git (a release tarball) every file under SOURCE_DIR but the build folders.
 set -u
 src=$(cd "$1" && pwd)
 cd "$src" || exit 2
 
-if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-	list() { git ls-files; }
-else
-	list() { find . -type f ! -path './build*' ! -path './.git/*' | sed 's|^\./||' | sort; }
-fi
+list() { sh tools/files.sh | tr '\0' '\n'; }
 exempt() {
 	case $1 in
 	fuzz/corpus/* | fuzz/framing_corpus/* | *.bin | LICENSE) return 0 ;;
@@ -30,7 +26,6 @@ exempt() {
 missing=0 checked=0
 for f in $(list); do
 	exempt "$f" && continue
-	[ -f "$f" ] || continue
 	checked=$((checked + 1))
 	if ! head -n 2 "$f" | grep -q 'SPDX-License-Identifier: BSD-2-Clause'; then
 		echo "no SPDX-License-Identifier line for BSD-2-Clause at the top of $f"

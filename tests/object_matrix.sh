@@ -16,7 +16,8 @@
 # OUT gets the objects, the logs, table.txt (text bytes by target, compiler,
 # variant and level) and stack.txt (each function's frame and a call's
 # stack at -O0, -O2 and -Os), which it prints too; tools/matrix_tables.sh
-# writes both into the pages that show them.  Without a target's cross
+# writes both into the pages that show them.  forms/ gets the sources as
+# each row by GCC and clang-19 preprocesses them, for tests/count_forms.sh.  Without a target's cross
 # compiler or qemu the target is named and skipped; under CI=true that fails.
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -53,6 +54,17 @@ if [ "${1:-}" = --one ]; then
 	esac
 	stack=
 	case $level in O0 | O2 | Os) stack=$($targets stack "$t" "$level") ;; esac
+	# The spellings of size_t and of the fixed-width types, which differ
+	# between word sizes and compilers, kept as their macro names.
+	if [ -z "$prot" ] && [ "$cname" != clang14 ]; then
+		keep=
+		for m in __SIZE_TYPE__ __UINT32_TYPE__ __UINTPTR_TYPE__; do
+			keep="$keep -U$m -D$m=$m"
+		done
+		# shellcheck disable=SC2086
+		$cxx $opts -std=c++17 -nostdinc $flags -$level $keep -E -P "$src" >"$out/forms/$id" 2>>"$out/log/$id" ||
+			echo "does not preprocess" >"$out/forms/$id"
+	fi
 	# shellcheck disable=SC2086
 	if ! $cxx $opts -std=c++17 -nostdinc $warnings $flags -$level $prot -fstack-usage -c "$src" \
 		-o "$out/obj/$id.o" >"$out/log/$id" 2>&1; then
@@ -77,8 +89,8 @@ out=${1:?usage: object_matrix.sh OUT [JOBS]}
 jobs=${2:-$(nproc 2>/dev/null || echo 2)}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-rm -rf "$out/obj" "$out/log" "$out/res" "$out/model"
-mkdir -p "$out/obj" "$out/log" "$out/res" "$out/model"
+rm -rf "$out/obj" "$out/log" "$out/res" "$out/model" "$out/forms"
+mkdir -p "$out/obj" "$out/log" "$out/res" "$out/model" "$out/forms"
 failed=0
 skipped=""
 

@@ -27,13 +27,10 @@ stage=$out/.stage
 rm -rf "$stage"
 mkdir -p "$stage/$name"
 if git rev-parse --show-toplevel 2>/dev/null | grep -qxF "$top"; then
-	git ls-files -z
 	git diff --quiet HEAD -- 2>/dev/null ||
 		echo "dist: the tarball holds changes that are not committed" >&2
-else
-	find . -type f ! -path './build' ! -path './build/*' ! -path './build-*' ! -path './.git/*' -print0
-fi | xargs -0 sh -c 'for f; do [ -f "$f" ] && printf "%s\0" "$f"; done' sh |
-	xargs -0 cp -P --parents -t "$stage/$name"
+fi
+sh tools/files.sh | xargs -0 cp -P --parents -t "$stage/$name"
 # Modes as git keeps them: executable or not.
 find "$stage/$name" -type d -exec chmod 755 {} +
 find "$stage/$name" -type f -perm /111 -exec chmod 755 {} +

@@ -182,8 +182,10 @@ STRNVISX_HELPER byte *put_dense_words(byte *d, const byte *&s, const byte *stop,
 		s += W;
 		if (static_cast<size_t>(d - from) < W + 6 || s >= stop)
 			return d;
+		// The backslash test written out: through has_escape, which
+		// tests both sets, an unoptimised call would be a frame deeper.
 		f = first_low(load_word(s));
-		if (has_escape(f, false))
+		if ((escape_bits<false>(f) & highs) != 0)
 			return d;
 	}
 }

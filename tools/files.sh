@@ -1,0 +1,15 @@
+#!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
+# The tree's files, each path ending in a NUL, relative to the top: those
+# git tracks where the top is a checkout's own (as they are in the working
+# tree, deleted ones left out), and without git (in an unpacked release
+# tarball) every file under the top but the build folders.
+#   files.sh
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+if git rev-parse --show-toplevel 2>/dev/null | grep -qxF "$top"; then
+	git ls-files -z
+else
+	find . -type f ! -path './build' ! -path './build/*' ! -path './build-*' ! -path './.git/*' -print0
+fi | xargs -0 sh -c 'for f; do [ -f "$f" ] && printf "%s\0" "${f#./}"; done' sh
