@@ -78,8 +78,10 @@ if [ "${1:-}" = --one ]; then
 		status=FAIL
 	fi
 	text=$(sed -n 's/.*text \(is \)\{0,1\}\([0-9]*\) bytes.*/\2/p' "$out/log/$id" | head -1)
-	calls=$(sed -n 's/.*[ ,]stack \([0-9]*\) bytes a call within .*/\1/p; s/.*a call takes up to \([0-9]*\) bytes of stack.*/\1/p' \
-		"$out/log/$id" | head -1)
+	# What a call takes and its chain of frames, as check-object says them.
+	sed -n 's/.*[ ,]stack \([0-9]*\) bytes a call within [0-9]*: \(.*\)$/\1 \2/p; s/.*a call takes up to \([0-9]*\) bytes of stack, above the budget of [0-9]*: \(.*\)$/\1 \2/p' \
+		"$out/log/$id" | head -1 >"$out/stack/$id"
+	calls=$(cut -d' ' -f1 "$out/stack/$id")
 	echo "$t $cname $row $level${prot:+ +ssp} $status ${text:--}${budget:+/$budget} ${calls:--}${stack:+/$stack}" \
 		>"$out/res/$id"
 	exit 0
@@ -89,8 +91,8 @@ out=${1:?usage: object_matrix.sh OUT [JOBS]}
 jobs=${2:-$(nproc 2>/dev/null || echo 2)}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-rm -rf "$out/obj" "$out/log" "$out/res" "$out/model" "$out/forms"
-mkdir -p "$out/obj" "$out/log" "$out/res" "$out/model" "$out/forms"
+rm -rf "$out/obj" "$out/log" "$out/res" "$out/model" "$out/forms" "$out/stack"
+mkdir -p "$out/obj" "$out/log" "$out/res" "$out/model" "$out/forms" "$out/stack"
 failed=0
 skipped=""
 
@@ -156,8 +158,7 @@ cat "$out/table.txt"
 	for t in $ready; do
 		for c in gcc clang; do
 			for level in O0 O2 Os; do
-				frames=$(sed -n 's/.*[ ,]stack \([0-9]*\) bytes a call within [0-9]*: \(.*\)$/\1 \2/p; s/.*a call takes up to \([0-9]*\) bytes of stack, above the budget of [0-9]*: \(.*\)$/\1 \2/p' \
-					"$out/log/$t.$c.base.$level" | head -1)
+				frames=$(cat "$out/stack/$t.$c.base.$level" 2>/dev/null)
 				printf '%-9s %-9s %-5s %5s  %s\n' "$t" "$c" "-$level" "${frames%% *}" "${frames#* }"
 			done
 		done
