@@ -7,7 +7,10 @@
 
 namespace vorn_cli {
 
-Decoder::Decoder(Output &out, Notes &notes) : out_(out), notes_(notes) {}
+Decoder::Decoder(Output &out, Notes &notes, bool keep_newlines)
+	: out_(out), notes_(notes), keep_newlines_(keep_newlines)
+{
+}
 
 void Decoder::begin_source(const Source &src, int /*reread_fd*/, uint64_t /*start*/, uint64_t /*first*/)
 {
@@ -15,6 +18,7 @@ void Decoder::begin_source(const Source &src, int /*reread_fd*/, uint64_t /*star
 	line_ = 1;
 	column_ = 0;
 	in_escape_ = 0;
+	newline_due_ = false;
 }
 
 // What was seen of the escape the text ends in.
@@ -59,6 +63,10 @@ bool Decoder::feed(const unsigned char *p, size_t n, bool /*final*/)
 {
 	const unsigned char *const end = p + n;
 	while (p < end) {
+		if (newline_due_) {
+			out_.put('\n');
+			newline_due_ = false;
+		}
 		const unsigned char *newline = find(p, end, '\n');
 		if (!decode_line(p, newline))
 			return false;
@@ -67,6 +75,7 @@ bool Decoder::feed(const unsigned char *p, size_t n, bool /*final*/)
 		end_text();
 		line_++;
 		column_ = 0;
+		newline_due_ = keep_newlines_;
 		p = newline + 1;
 	}
 	return true;
@@ -117,6 +126,10 @@ bool Decoder::decode_line(const unsigned char *p, const unsigned char *end)
 	return ok;
 }
 
-void Decoder::end_source() { end_text(); }
+void Decoder::end_source(bool /*read_failed*/)
+{
+	end_text();
+	newline_due_ = false; // the newline that ends the text
+}
 
 } // namespace vorn_cli

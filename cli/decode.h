@@ -2,7 +2,9 @@
 // Turning text back into bytes: each line is one text as the tool writes
 // it, and its bytes are written without the newline, so that the text of
 // any source under the octal option, in records or not, gives the source
-// back byte for byte.
+// back byte for byte.  The text of the rendering as text keeps the
+// source's newlines: it decodes with them kept, and only the newline that
+// ends each input's text dropped.
 #ifndef VORN_CLI_DECODE_H
 #define VORN_CLI_DECODE_H
 
@@ -18,11 +20,12 @@ namespace vorn_cli {
 
 class Decoder : public Sink {
 public:
-	Decoder(Output &out, Notes &notes);
+	// keep_newlines: the text is of the rendering as text.
+	Decoder(Output &out, Notes &notes, bool keep_newlines = false);
 	void begin_source(const Source &src, int reread_fd, uint64_t start, uint64_t first) override;
 	// False at a backslash that begins no escape.
 	bool feed(const unsigned char *p, size_t n, bool final) override;
-	void end_source() override;
+	void end_source(bool read_failed) override;
 	const std::string &error() const override { return error_; }
 
 private:
@@ -32,6 +35,8 @@ private:
 
 	Output &out_;
 	Notes &notes_;
+	bool keep_newlines_;
+	bool newline_due_ = false; // a newline seen, which is a byte if more follows
 	std::string name_;
 	uint64_t line_ = 1;
 	uint64_t column_ = 0;   // bytes of the line seen

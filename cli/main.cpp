@@ -21,31 +21,29 @@
 #include "output.h"
 #include "options.h"
 #include "records.h"
+#include "text.h"
 #include "vorn.h"
 
 using namespace vorn_cli;
 
 namespace {
 
-// An error once output has begun: what was complete is written first.
-[[noreturn]] void stop(Output &out, const std::string &why)
+// Why decoding to a terminal ended: the byte, and where it lies in what
+// the source decodes to.
+std::string refusal(const Source &src, const Output &out, uint64_t begun)
 {
-	if (!out.flush())
-		say("cannot write the output: %s", strerror(out.error()));
-	fail("%s", why.c_str());
-}
-
-// Why the output to a terminal ended.
-std::string refusal(const Source &src, unsigned char byte, bool decoding)
-{
-	return shown(src.name) + (decoding ? ": the decoded bytes hold " : ": the text holds ") + described(byte) +
-	       ", which a terminal would act on: the output ends before it; " +
-	       (decoding ? "--raw writes such bytes as they are" : "-o writes such bytes as \\ooo, --raw as they are");
+	return shown(src.name) + ": the decoded bytes hold " + described(out.refused_byte()) + " at byte " +
+	       std::to_string(out.refused_at() - begun) +
+	       ", which a terminal would act on: the output ends before it; --raw writes such bytes as they are";
 }
 
 // One source, from its first read to its end.  A source that cannot be
 // opened or read to its end is said, after the text of what it gave, and
-// the run goes on to the next; a failing output ends it.
+// the run goes on to the next; a failing output ends it.  Whether it fails
+// at its start (a directory, a file gone before it is opened, a read error
+// at byte 0) or later, the records of what it gave are written whole and
+// no more: a source that gave nothing has no record, not even an empty
+// one, which would show it as empty.
 void render_source(const Source &src, const Window &window, Input &in, Sink &sink, Output &out, Notes &notes,
 		   Block &block)
 {
@@ -58,6 +56,7 @@ void render_source(const Source &src, const Window &window, Input &in, Sink &sin
 	}
 	sink.begin_source(src, in.reread_fd(), in.start(), window.skip);
 	std::string why;
+	bool failed = false;
 	while (!out.failed()) {
 		// Output as input arrives: what is rendered goes out before the
 		// tool waits for more.
@@ -67,7 +66,11 @@ void render_source(const Source &src, const Window &window, Input &in, Sink &sin
 		if (n == 0)
 			break;
 		if (n < 0) {
-			why = "cannot read " + name + " at byte " + std::to_string(in.offset()) + ": " + strerror(errno);
+			const int err = errno;
+			why = "cannot read " + name +
+			      (in.offset() != 0 ? " at byte " + std::to_string(in.offset()) : std::string()) + ": " +
+			      strerror(err);
+			failed = true;
 			break;
 		}
 		if (!sink.feed(block.data(), static_cast<size_t>(n), in.used_up())) {
@@ -75,7 +78,7 @@ void render_source(const Source &src, const Window &window, Input &in, Sink &sin
 			break;
 		}
 	}
-	sink.end_source();
+	sink.end_source(failed);
 	in.close();
 	if (!why.empty())
 		notes.bad_input(why);
@@ -89,30 +92,41 @@ int main(int argc, char **argv)
 	// Past a limit on file size a write fails, and says so, rather than
 	// killing the tool.
 	(void)signal(SIGXFSZ, SIG_IGN);
-	const Options o = parse_options(argc, argv);
+	Options o = parse_options(argc, argv);
 
 	Output out(STDOUT_FILENO);
-	// The text of the octal option holds no control byte, only DEL,
-	// which terminals ignore; any other is refused the bytes that steer
-	// a terminal.
-	if (!o.raw && (o.flags & STRNVISX_OCTAL) == 0 && isatty(STDOUT_FILENO) != 0)
+	// A terminal is sent text it shows and does not act on: rendered as
+	// text unless another rendering is asked for, and decoded bytes up to
+	// the first that steers it.
+	const bool terminal = !o.raw && isatty(STDOUT_FILENO) != 0;
+	if (terminal && o.decode)
 		out.guard_terminal();
+	else if (terminal && (o.flags & STRNVISX_OCTAL) == 0)
+		o.flags |= utf8_text;
 	Notes notes(out, o.quiet, same_file_or_terminal(STDOUT_FILENO, STDERR_FILENO));
 	std::unique_ptr<Sink> sink;
 	if (o.decode)
-		sink = std::make_unique<Decoder>(out, notes);
+		sink = std::make_unique<Decoder>(out, notes, (o.flags & utf8_text) != 0);
 	else
 		sink = std::make_unique<Records>(out, notes, o.flags, o.size, o.framing);
 	Block block(block_size);
 	Input in(STDIN_FILENO, stdin_closed);
 	// Once the output has failed, nothing more is read.
 	for (size_t i = 0; !out.failed() && i < o.sources.size(); i++) {
+		const uint64_t begun = out.written();
 		render_source(o.sources[i], o.window, in, *sink, out, notes, block);
-		if (out.refused())
-			stop(out, refusal(o.sources[i], out.refused_byte(), o.decode));
+		if (out.refused()) {
+			// What came before the byte is written first.
+			if (!out.flush())
+				notes.bad_output(strerror(out.error()));
+			notes.bad_input(refusal(o.sources[i], out, begun));
+			return 2;
+		}
 	}
-	if (!out.flush())
-		fail("cannot write the output: %s", strerror(out.error()));
+	if (!out.flush()) {
+		notes.bad_output(strerror(out.error()));
+		return 2;
+	}
 	notes.summary();
 	// A note that could not be written is a failure too.
 	if (fflush(stderr) != 0 || ferror(stderr) != 0)

@@ -69,13 +69,25 @@ std::string bytes(uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : "
 
 Notes::Notes(Output &out, bool quiet, bool flush_first) : out_(out), quiet_(quiet), flush_first_(flush_first) {}
 
+// With standard output and error on one terminal or file, the text comes
+// first, and a message that would follow a line of it left open (decoded
+// bytes, the text of a record cut off by a failure) takes a line of its own:
+// the newline goes to standard error, so the output's bytes stay as they are.
+void Notes::before_message()
+{
+	if (!flush_first_)
+		return;
+	out_.flush();
+	if (!out_.at_line_start())
+		(void)fputc('\n', stderr);
+}
+
 bool Notes::write_this()
 {
 	count_++;
 	if (quiet_ || count_ > most_notes)
 		return false;
-	if (flush_first_)
-		out_.flush();
+	before_message();
 	return true;
 }
 
@@ -104,17 +116,21 @@ void Notes::inside_escape(const std::string &source, uint64_t line, const std::s
 void Notes::bad_input(const std::string &message)
 {
 	bad_input_ = true;
-	if (flush_first_)
-		out_.flush();
+	before_message();
 	say("%s", message.c_str());
+}
+
+void Notes::bad_output(const char *why)
+{
+	bad_input_ = true;
+	say("cannot write the output: %s", why);
 }
 
 void Notes::summary()
 {
 	if (quiet_ || count_ <= most_notes)
 		return;
-	if (flush_first_)
-		out_.flush();
+	before_message();
 	const unsigned long long n = count_;
 	const unsigned long long noted = most_notes;
 	if (escapes_)

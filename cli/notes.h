@@ -50,12 +50,15 @@ public:
 	// A source that could not be opened or read to its end: said always,
 	// after the text written before it, and the run ends with status 2.
 	void bad_input(const std::string &message);
+	// The output could not be written: said after what was.
+	void bad_output(const char *why);
 	// The line that sums up the notes not written, if there were any.
 	void summary();
 	int status() const { return bad_input_ ? 2 : count_ != 0 ? 1 : 0; }
 
 private:
 	bool write_this();
+	void before_message();
 
 	Output &out_;
 	bool quiet_;

@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "notes.h"
+#include "text.h"
 #include "vorn.h"
 
 namespace vorn_cli {
@@ -19,27 +20,30 @@ namespace vorn_cli {
 namespace {
 
 const char usage[] =
-	"usage: strnvisx [-o] [-t] [-w W | -l] [-s N] [-a] [-H] [-j SKIP] [-N COUNT] [-q] [FILE ...]\n"
-	"       strnvisx [-o] [-t] [-w W | -l] [-s N] [-a] [-H] [-j SKIP] [-N COUNT] [-q] -x BYTES ...\n"
-	"       strnvisx -d [-q] [FILE ... | -x BYTES ...]\n"
+	"usage: strnvisx [-o | -u] [-t] [-w W | -l] [-s N] [-a] [-H] [-j SKIP] [-N COUNT] [-q] [FILE ...]\n"
+	"       strnvisx [-o | -u] [-t] [-w W | -l] [-s N] [-a] [-H] [-j SKIP] [-N COUNT] [-q] -x BYTES ...\n"
+	"       strnvisx -d [-u] [-q] [FILE ... | -x BYTES ...]\n"
 	"Render each FILE (\"-\" or none: standard input) as strnvisx renders it:\n"
 	"backslashes doubled, optionally octal escapes and trimmed pad, and a newline.\n"
+	"On a terminal, without -o, --raw or -d, it renders as -u does.\n"
 	"\n"
 	"  -o, --octal      write bytes below 0x20 or above 0x7F as \\ooo\n"
+	"  -u, --utf8       write as \\ooo every byte but tab, newline, printable ASCII\n"
+	"                   and well-formed UTF-8 of a printable character (not C1\n"
+	"                   or bidirectional controls); with -d: decode such text,\n"
+	"                   its newlines kept but the last of each input\n"
 	"  -t, --trim       drop NUL, space and 0xFF bytes from both ends first\n"
 	"  -x, --hex BYTES  render BYTES, given in hexadecimal (\"20 41 0a\" or \"20410a\")\n"
 	"  -w, --width W    split the input into records of W bytes, one line each\n"
 	"  -l, --lines      make each input line a record, its newline not rendered\n"
 	"  -s, --size N     render each record into a destination of exactly N bytes\n"
 	"  -a, --offsets    write each record's offset in hexadecimal before its text\n"
-	"  -H, --with-name  write each record's file name and ':' before all that, as\n"
-	"                   grep -H does; the default with -a and more than one input\n"
+	"  -H, --with-name  write each record's input name and ':' before all that, as\n"
+	"                   grep does; the default with two inputs or more\n"
 	"      --no-name    write no names\n"
 	"  -j, --skip SKIP  skip the first SKIP bytes of each input\n"
 	"  -N, --count COUNT\n"
-	"                   render at most COUNT bytes of each input; SKIP and COUNT\n"
-	"                   as od takes them: 0x for hexadecimal, a leading 0 for\n"
-	"                   octal, then b (512), K (1024), KB (1000), M, MB, G, ...\n"
+	"                   render at most COUNT bytes of each input\n"
 	"  -d, --decode     turn each line of text back into bytes, its newline dropped:\n"
 	"                   exact for the text of -o and -o -w W; of text made with\n"
 	"                   -l the newlines are lost, with -t the pad, with -s what was\n"
@@ -49,8 +53,10 @@ const char usage[] =
 	"  -h, --help       print this help\n"
 	"      --version    print the version\n"
 	"\n"
-	"On a terminal, without -o or --raw, no byte below 0x20 but newline and tab,\n"
-	"and no 0x7F, is written: the output ends before the first, with status 2.\n"
+	"W, N, SKIP and COUNT as od takes them: 0x for hexadecimal, a leading 0 for\n"
+	"octal, then b (512), K (1024), KB (1000), M, MB, G, ...\n"
+	"Decoding to a terminal, without --raw, ends before a decoded byte below 0x20\n"
+	"but newline and tab, or 0x7F, with status 2.\n"
 	"/sys and /proc strings end in a newline: add -l to leave it out of the text.\n"
 	"\n"
 	"Exit status: 0 if every text fit, 1 if one was cut short (or, decoding,\n"
@@ -67,6 +73,7 @@ const char licence[] =
 // option is named in messages as the user typed it.
 enum Id {
 	octal,
+	utf8,
 	trim,
 	hex,
 	width,
@@ -96,6 +103,7 @@ struct Def {
 
 const std::array<Def, ids> defs{{
 	{octal, 'o', "octal", no_argument},
+	{utf8, 'u', "utf8", no_argument},
 	{trim, 't', "trim", no_argument},
 	{hex, 'x', "hex", required_argument},
 	{width, 'w', "width", required_argument},
@@ -236,22 +244,6 @@ uint64_t read_digits(const char *&c, unsigned base, uint64_t max, bool &over)
 	return v;
 }
 
-// A decimal count from min to max: digits only, no sign, no spaces.
-uint64_t parse_count(const std::string &option, const char *what, const char *s, uint64_t min, uint64_t max)
-{
-	const std::string bad = bad_number(option, what, s);
-	const char *c = s;
-	bool over = false;
-	const uint64_t v = read_digits(c, 10, max, over);
-	if (c == s || *c != '\0')
-		fail("%snot a decimal number", bad.c_str());
-	if (over)
-		fail("%sout of range (at most %llu)", bad.c_str(), static_cast<unsigned long long>(max));
-	if (v < min)
-		fail("%sout of range (at least %llu)", bad.c_str(), static_cast<unsigned long long>(min));
-	return v;
-}
-
 // The multiplier a suffix of a number of bytes stands for, as od takes
 // them: b for 512; k, K, m, M, G, T, P or E alone or with iB for a power of
 // 1024, with B for a power of 1000.  0 for anything else.
@@ -279,9 +271,10 @@ uint64_t multiplier(const char *s)
 	return m;
 }
 
-// A number of bytes as od takes it: decimal, 0x and hexadecimal, or 0 and
-// octal, and a suffix (see multiplier()).
-uint64_t parse_bytes(const std::string &option, const char *what, const char *s)
+// A number of bytes from min to max as od takes it: decimal, 0x and
+// hexadecimal, or 0 and octal, and a suffix (see multiplier()).
+uint64_t parse_bytes(const std::string &option, const char *what, const char *s, uint64_t min = 0,
+		     uint64_t max = UINT64_MAX)
 {
 	const std::string bad = bad_number(option, what, s);
 	unsigned base = 10;
@@ -300,8 +293,10 @@ uint64_t parse_bytes(const std::string &option, const char *what, const char *s)
 		fail("%snot a number of bytes: decimal, 0x and hexadecimal, or 0 and octal, then b (512), "
 		     "K (1024), KB (1000), M, MB, G, GB, T, P or E, or nothing",
 		     bad.c_str());
-	if (over || v > UINT64_MAX / m)
-		fail("%sout of range (at most %llu)", bad.c_str(), static_cast<unsigned long long>(UINT64_MAX));
+	if (over || v > max / m)
+		fail("%sout of range (at most %llu)", bad.c_str(), static_cast<unsigned long long>(max));
+	if (v * m < min)
+		fail("%sout of range (at least %llu)", bad.c_str(), static_cast<unsigned long long>(min));
 	return v * m;
 }
 
@@ -359,6 +354,7 @@ void Parser::apply(Id id, const std::string &typed, const char *arg)
 	typed_[id] = typed;
 	switch (id) {
 	case octal: o_.flags |= STRNVISX_OCTAL; break;
+	case utf8: o_.flags |= utf8_text; break;
 	case trim: o_.flags |= STRNVISX_TRIM; break;
 	case hex: {
 		Source src{Source::in_memory, "hex bytes #" + std::to_string(o_.sources.size() + 1), {}};
@@ -366,8 +362,8 @@ void Parser::apply(Id id, const std::string &typed, const char *arg)
 		o_.sources.push_back(std::move(src));
 		break;
 	}
-	case width: o_.framing.width = parse_count(typed, "width", arg, 1, SIZE_MAX); break;
-	case size: o_.size = parse_count(typed, "size", arg, 0, SIZE_MAX); break;
+	case width: o_.framing.width = parse_bytes(typed, "width", arg, 1, SIZE_MAX); break;
+	case size: o_.size = parse_bytes(typed, "size", arg, 0, SIZE_MAX); break;
 	case lines: o_.framing.lines = true; break;
 	case offsets: o_.framing.offsets = true; break;
 	case with_name: names_ = 1; break;
@@ -391,6 +387,7 @@ void Parser::check_together() const
 				    "' do not go together");
 	};
 	clash(lines, width);
+	clash(octal, utf8);
 	for (Id id : {octal, trim, width, size, lines, offsets, skip, count})
 		clash(decode, id);
 	if (given(decode) && names_ == 1)
@@ -426,8 +423,9 @@ Options Parser::parse(int argc, char **argv)
 		else
 			o_.sources.push_back({Source::file, f, {}});
 	}
-	// Offsets of several sources cannot be told apart without their names.
-	o_.framing.names = names_ < 0 ? o_.framing.offsets && o_.sources.size() > 1 : names_ == 1;
+	// As grep does: the records of several inputs are told apart by their
+	// names.  Decoding writes bytes, not records, and takes no names.
+	o_.framing.names = names_ < 0 ? !o_.decode && o_.sources.size() > 1 : names_ == 1;
 	return o_;
 }
 

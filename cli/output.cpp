@@ -39,6 +39,7 @@ size_t Output::guarded(size_t n)
 		if (steers_terminal(p[k])) {
 			refused_ = true;
 			refused_byte_ = p[k];
+			refused_at_ = written_ + k;
 			return k;
 		}
 	}
@@ -68,6 +69,8 @@ bool Output::flush()
 		else if (errno != EINTR)
 			error_ = errno;
 	}
+	if (used_ != 0)
+		last_ = buf_.data()[used_ - 1];
 	// After a failure the text is lost anyway: keep the buffer usable so
 	// that the run ends with the error, not with a fault.
 	used_ = 0;

@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "text.h"
+
 namespace vorn_cli {
 
 namespace {
@@ -29,16 +31,18 @@ void put_offset(Output &out, uint64_t at)
 } // namespace
 
 Records::Records(Output &out, Notes &notes, int flags, uint64_t size, Framing framing, size_t held_runs)
-	: out_(out), notes_(notes), render_(out, flags, size, held_runs), size_(size), framing_(framing)
+	: out_(out), notes_(notes), render_(out, flags, size, held_runs), size_(size), framing_(framing),
+	  text_((flags & utf8_text) != 0)
 {
 }
 
 void Records::begin_source(const Source &src, int reread_fd, uint64_t start, uint64_t first)
 {
 	name_ = src.name;
-	// Rendered with the octal option whatever the text's options, so that
-	// a name cannot end its line or forge another.
-	label_ = framing_.names ? octal_text(src.label()) + ":" : std::string();
+	// Rendered with the octal option whatever the text's options, or as
+	// text with its tabs and newlines escaped, so that a name cannot end its
+	// line or forge another.
+	label_ = framing_.names ? (text_ ? utf8_name(src.label()) : octal_text(src.label())) + ":" : std::string();
 	at_ = first;
 	number_ = 0;
 	open_ = false;
@@ -100,9 +104,11 @@ bool Records::feed(const unsigned char *p, size_t n, bool final)
 	return true;
 }
 
-void Records::end_source()
+void Records::end_source(bool read_failed)
 {
-	if (!open_ && number_ == 0 && framing_.width == 0 && !framing_.lines)
+	// A source that is one record has one even when empty, unless its
+	// read failed before it gave a byte: it is not known to be empty.
+	if (!open_ && number_ == 0 && framing_.width == 0 && !framing_.lines && !read_failed)
 		open_record();
 	if (open_)
 		close_record();

@@ -26,7 +26,7 @@ public:
 		size_t held_runs = PadHold::most_runs);
 	void begin_source(const Source &src, int reread_fd, uint64_t start, uint64_t first) override;
 	bool feed(const unsigned char *p, size_t n, bool final) override;
-	void end_source() override;
+	void end_source(bool read_failed) override;
 	const std::string &error() const override { return render_.error(); }
 
 private:
@@ -38,6 +38,7 @@ private:
 	Renderer render_;
 	uint64_t size_;
 	Framing framing_;
+	bool text_; // rendered as text
 	std::string name_;
 	std::string label_; // with names: the source's, and ':', as text
 	uint64_t at_ = 0;     // the source offset of the next byte: past the skip

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "encoding.h"
+#include "text.h"
 #include "vorn.h"
 
 namespace vorn_cli {
@@ -30,7 +31,7 @@ Range trimmed(const unsigned char *p, size_t n)
 } // namespace
 
 Renderer::Renderer(Output &out, int flags, uint64_t size, size_t held_runs)
-	: out_(out), flags_(flags), size_(size), held_(held_runs)
+	: out_(out), flags_(flags & ~utf8_text), text_((flags & utf8_text) != 0), size_(size), held_(held_runs)
 {
 }
 
@@ -41,6 +42,7 @@ void Renderer::begin()
 	started_ = false;
 	leading_ = (flags_ & STRNVISX_TRIM) != 0;
 	cut_ = false;
+	carried_ = 0;
 	held_.clear();
 }
 
@@ -73,13 +75,117 @@ void Renderer::emit(const unsigned char *p, size_t n, int flags)
 	}
 }
 
+// DEL as the escape \177, which the routine's octal option does not write:
+// a unit as the routine's are, written only when all of it fits, and when it
+// fills the destination exactly the terminator takes its last byte.
+void Renderer::emit_del()
+{
+	constexpr size_t unit = 1 + octal_digits;
+	need_ += unit;
+	if (cut_)
+		return;
+	const size_t fits = room_ > unit ? unit : room_ == unit ? unit - 1 : 0;
+	memcpy(out_.reserve(unit), "\\177", fits);
+	out_.commit(fits);
+	if (fits == unit)
+		room_ -= unit;
+	else
+		cut_ = true;
+}
+
+void Renderer::emit_run(const unsigned char *p, size_t n, bool octal)
+{
+	if (n != 0)
+		emit(p, n, octal ? STRNVISX_OCTAL : 0);
+}
+
+// The runs of p[0..n) as the rendering as text cuts them: one that passes
+// goes through the routine without its octal option, one to escape with it;
+// printable ASCII, the same under both, joins whichever run it meets.  A
+// sequence cut off by the end of the piece waits in carry_.
+void Renderer::put_text(const unsigned char *p, size_t n)
+{
+	if (n == 0)
+		return;
+	if (carried_ != 0) {
+		// The sequence begun in carry_ ends within 3 more bytes, or n
+		// cuts it off again.
+		unsigned char seq[6];
+		const size_t more = n < 3 ? n : 3;
+		memcpy(seq, carry_, carried_);
+		memcpy(seq + carried_, p, more);
+		const size_t len = passing_length(seq, carried_ + more);
+		if (len == cut_off) {
+			memcpy(carry_ + carried_, p, more);
+			carried_ += more;
+			return;
+		}
+		const size_t held = carried_;
+		carried_ = 0;
+		if (len != 0) {
+			// It passes: what it takes of p goes with it.
+			emit(seq, len, 0);
+			p += len - held;
+			n -= len - held;
+		} else {
+			// A lead and continuation bytes that no longer lead anywhere:
+			// every one of them is escaped, and p goes on as it is.
+			emit(seq, held, STRNVISX_OCTAL);
+		}
+	}
+	size_t run = 0;    // where the run that is not yet written begins
+	bool octal = false; // the run is one to escape
+	for (size_t i = 0; i < n;) {
+		while (i < n && plain_ascii(p[i]))
+			i++;
+		if (i == n)
+			break;
+		const size_t len = passing_length(p + i, n - i);
+		if (len == cut_off) {
+			emit_run(p + run, i - run, octal);
+			carried_ = n - i;
+			memcpy(carry_, p + i, carried_);
+			return;
+		}
+		if (len == 0 && p[i] == 0x7f) {
+			emit_run(p + run, i - run, octal);
+			emit_del();
+			run = ++i;
+			continue;
+		}
+		if ((len == 0) != octal) {
+			emit_run(p + run, i - run, octal);
+			run = i;
+			octal = len == 0;
+		}
+		i += len != 0 ? len : 1;
+	}
+	emit_run(p + run, n - run, octal);
+}
+
+// A sequence still cut off at the end of the record is malformed.
+void Renderer::end_text()
+{
+	if (carried_ != 0)
+		emit(carry_, carried_, STRNVISX_OCTAL);
+	carried_ = 0;
+}
+
+void Renderer::put(const unsigned char *p, size_t n, int flags)
+{
+	if (text_)
+		put_text(p, n);
+	else
+		emit(p, n, flags);
+}
+
 // A piece of a record that is not given whole: trimming is done here, since
 // pad at the ends of a piece may lie inside the record.
 bool Renderer::feed(const unsigned char *p, size_t n, uint64_t at, bool last)
 {
 	const int flags = flags_ & ~STRNVISX_TRIM;
 	if ((flags_ & STRNVISX_TRIM) == 0) {
-		emit(p, n, flags);
+		put(p, n, flags);
 		return true;
 	}
 	if (leading_) {
@@ -98,9 +204,9 @@ bool Renderer::feed(const unsigned char *p, size_t n, uint64_t at, bool last)
 	if (body > 0) {
 		// The held pad lies between bytes that are not pad: it is text.
 		if (!held_.empty() &&
-		    !held_.drain([this, flags](const unsigned char *q, size_t m) { emit(q, m, flags); }))
+		    !held_.drain([this, flags](const unsigned char *q, size_t m) { put(q, m, flags); }))
 			return false;
-		emit(p, body, flags);
+		put(p, body, flags);
 	}
 	// Pad that ends the record is trimmed: nothing can follow it.
 	return last || held_.add(p + body, n - body, at + body);
@@ -110,8 +216,13 @@ bool Renderer::add(const unsigned char *p, size_t n, uint64_t at, bool last)
 {
 	const bool whole = !started_ && last;
 	started_ = true;
-	if (whole) {
+	if (whole && !text_) {
 		emit(p, n, flags_);
+		return true;
+	}
+	if (whole) {
+		const Range r = (flags_ & STRNVISX_TRIM) != 0 ? trimmed(p, n) : Range{p, n};
+		put_text(r.p, r.n);
 		return true;
 	}
 	return feed(p, n, at, last);
@@ -120,6 +231,7 @@ bool Renderer::add(const unsigned char *p, size_t n, uint64_t at, bool last)
 Renderer::Outcome Renderer::end()
 {
 	held_.clear(); // pad at the end of a trimmed record
+	end_text();
 	// A destination of no bytes refuses even the empty text.
 	if (room_ == 0 && !cut_)
 		cut_ = true;

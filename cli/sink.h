@@ -23,9 +23,9 @@ public:
 	// may end without saying so: end_source() ends it).  False if the
 	// source cannot go on; error() says why.
 	virtual bool feed(const unsigned char *p, size_t n, bool final) = 0;
-	// The source has ended, or was cut short by an error: what it gave so
-	// far is written whole.
-	virtual void end_source() = 0;
+	// The source has ended, or was cut short by an error (read_failed:
+	// a read of it failed): what it gave so far is written whole.
+	virtual void end_source(bool read_failed) = 0;
 	virtual const std::string &error() const = 0;
 };
 

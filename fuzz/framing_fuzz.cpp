@@ -19,6 +19,8 @@
 #include "records.h"
 #include "reference.h"
 #include "replay_inputs.h"
+#include "text.h"
+#include "../tests/tool_text_model.h"
 #include "vorn.h"
 
 namespace vorn_framing_fuzz {
@@ -134,6 +136,8 @@ Choice choose(const uint8_t *h)
 		c.window.count = (h[6] & 0x7fu) * (h[7] & 2 ? 131u : 1u);
 	c.framing.names = (h[7] & 1) != 0;
 	c.pipe = (h[7] & 4) != 0;
+	if (h[7] & 8)
+		c.flags = (c.flags & ~STRNVISX_OCTAL) | vorn_cli::utf8_text;
 	return c;
 }
 
@@ -187,6 +191,14 @@ Bytes expected(const Bytes &src, uint64_t first, const std::string &label, const
 			out.insert(out.end(), at, at + strlen(at));
 		}
 		const size_t dlen = c.size < 4 * rec.second + 1 ? static_cast<size_t>(c.size) : 4 * rec.second + 1;
+		if (c.flags & vorn_cli::utf8_text) {
+			const vorn_test::TextRendering t = vorn_test::text_model(src.data() + rec.first, rec.second, dlen,
+										 (c.flags & STRNVISX_TRIM) != 0);
+			out.insert(out.end(), t.text.begin(), t.text.end());
+			out.push_back('\n');
+			cut += t.cut;
+			continue;
+		}
 		vorn_test::Rendering r = vorn_test::model(src.data() + rec.first, rec.second, dlen, c.flags);
 		if (!r.written.empty())
 			r.written.pop_back(); // the terminator
@@ -245,18 +257,18 @@ std::string shown(const Bytes &b)
 	return std::to_string(b.size()) + " bytes: " + vorn_cli::shown(s.substr(0, 200));
 }
 
-// The tool's decoder on text, in chunks.
-Decoded tool_decode(const Bytes &text, uint32_t seed, const MemFile &out_file)
+// The tool's decoder on text, in chunks; keep_newlines as -d -u.
+Decoded tool_decode(const Bytes &text, uint32_t seed, const MemFile &out_file, bool keep_newlines = false)
 {
 	out_file.reset();
 	Decoded d;
 	{
 		vorn_cli::Output out(out_file.fd());
 		vorn_cli::Notes notes(out, true, false);
-		vorn_cli::Decoder dec(out, notes);
+		vorn_cli::Decoder dec(out, notes, keep_newlines);
 		dec.begin_source({vorn_cli::Source::file, "fuzz", {}}, -1, 0, 0);
 		d.ok = in_chunks(text, seed, [&](const unsigned char *p, size_t n) { return dec.feed(p, n, false); });
-		dec.end_source();
+		dec.end_source(false);
 		if (!out.flush())
 			differs("decoding", "the output cannot be written");
 		d.inside = static_cast<uint64_t>(notes.status());
@@ -311,7 +323,7 @@ void run(const uint8_t *data, size_t size)
 			if (!recs.feed(buf, static_cast<size_t>(n), in.used_up()))
 				differs("framing", "feed failed: " + recs.error());
 		}
-		recs.end_source();
+		recs.end_source(false);
 		in.close();
 		if (!out.flush())
 			differs("framing", "the output cannot be written");
@@ -327,11 +339,14 @@ void run(const uint8_t *data, size_t size)
 	if (noted != (cut != 0))
 		differs("the status", "cut " + std::to_string(cut) + " texts, noted " + std::to_string(noted));
 
-	// -o and -o -w W keep every byte: their text decodes to the source.
-	const bool exact = (c.flags & STRNVISX_OCTAL) && !(c.flags & STRNVISX_TRIM) && !c.framing.lines &&
-			   !c.framing.offsets && !c.framing.names && c.size == UINT64_MAX;
+	// -o and -o -w W keep every byte: their text decodes to the source; so
+	// does the text of -u, one record, with the newlines kept.
+	const bool text = (c.flags & vorn_cli::utf8_text) != 0;
+	const bool exact = (c.flags & (STRNVISX_OCTAL | vorn_cli::utf8_text)) && !(c.flags & STRNVISX_TRIM) &&
+			   !c.framing.lines && !(text && c.framing.width) && !c.framing.offsets && !c.framing.names &&
+			   c.size == UINT64_MAX;
 	if (exact) {
-		const Decoded back = tool_decode(got, c.seed + 1, out_file);
+		const Decoded back = tool_decode(got, c.seed + 1, out_file, text);
 		if (!back.ok || back.inside != 0 || back.bytes != part)
 			differs("decoding the text", "got " + shown(back.bytes) + ", want " + shown(part));
 	}

@@ -27,7 +27,8 @@ namespace vorn_framing_fuzz {
 //   5  -j: the low 7 bits, times 97 with bit 7
 //   6  -N with bit 7: the low 7 bits, times 131 with bit 1 of byte 7
 //   7  bit 0 -H; bit 2: a source that cannot be read again comes through
-//      a pipe (if it fits in one), not from memory
+//      a pipe (if it fits in one), not from memory; bit 3: -u, in place of
+//      -o
 //   8.. the source
 constexpr size_t header_size = 8;
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: BSD-2-Clause
 """Writes the seeds of the tool's framing fuzzer: each framing (one record,
-records of a width, lines) with and without octal, trimming, offsets, names,
+records of a width, lines) with and without octal, as text, trimming, offsets, names,
 a skip, a count and a destination size, from a source that can be read
 again, from a pipe and from memory, over sources whose pad, lines and
 escapes cross records and reads.  Run it from anywhere; it rewrites
@@ -19,6 +19,8 @@ sources = {
     "escapes": bytes(range(256)) + b"\\\\\n",
     "empty": b"",
     "newline": b"\n",
+    "utf8": "caf\u00e9 \u2192 \U0001f600\tok\n".encode() + b"\xe2\x80\xae\xc2\x9b\xed\xa0\x80\xc0\xaf"
+    b"\xf4\x90\x80\x80\x1b[1m\x7f\\\xe2\x82",
 }
 
 # name: (options byte 0, width byte 1, size byte 2, runs/size/start byte 4,
@@ -43,6 +45,12 @@ choices = {
     "count-trim-pipe": (0x13, 0, 0, 0x02, 0, 0x81, 6),
     "names-octal-decoded": (0x81, 0, 0, 0x00, 0, 0, 1),
     "skip-past-the-end": (0x10, 0, 0, 0x00, 0xff, 0, 5),
+    "text": (0x00, 0, 0, 0x00, 0, 0, 8),
+    "text-decoded": (0x80, 0, 0, 0x00, 0, 0, 8),
+    "text-width-names": (0x04, 3, 0, 0x00, 0, 0, 9),
+    "text-lines-trim-pipe": (0x0a, 0, 0, 0x01, 0, 0, 0xc),
+    "text-size": (0x21, 0, 11, 0x00, 0, 0, 8),
+    "text-trim-reread-skip": (0x42, 0, 0, 0x31, 2, 0x85, 8),
 }
 
 os.makedirs(corpus, exist_ok=True)

@@ -117,7 +117,8 @@ TEST(ToolFaults, ClosedStandardInput)
 {
 	Scratch s;
 	const std::string abc = s.write("abc", "abc");
-	for (const std::vector<std::string> &args : {std::vector<std::string>{"-", abc}, {abc, "-"}, {}}) {
+	for (const std::vector<std::string> &args :
+	     {std::vector<std::string>{"--no-name", "-", abc}, {"--no-name", abc, "-"}, {}}) {
 		Invocation r;
 		r.args = args;
 		r.close_in = true;
@@ -347,11 +348,12 @@ TEST(ToolFaults, ReadErrorKeepsWhatCameBefore)
 	for (char &c : good)
 		c = static_cast<char>(rng());
 	const std::string path = s.write("good", good), after = s.write("after", "after");
-	Ran r = tool({"-o", path, "/proc/self/mem", after});
+	// The source whose read fails at its start has no record, as a
+	// directory has none.
+	Ran r = tool({"-o", "--no-name", path, "/proc/self/mem", after});
 	EXPECT_EQ(r.status, 2);
-	EXPECT_TRUE(r.out == rendered(good, STRNVISX_OCTAL) + "\n\nafter\n") << r.out.size() << " bytes";
-	EXPECT_NE(r.err.find("cannot read /proc/self/mem at byte 0: Input/output error"), std::string::npos)
-		<< r.err;
+	EXPECT_TRUE(r.out == rendered(good, STRNVISX_OCTAL) + "\nafter\n") << r.out.size() << " bytes";
+	EXPECT_EQ(r.err, "strnvisx: cannot read /proc/self/mem: Input/output error\n");
 
 	// And when the text before it, still buffered, cannot be written
 	// either, both are said.
@@ -361,7 +363,7 @@ TEST(ToolFaults, ReadErrorKeepsWhatCameBefore)
 	Ran ran = tool(full);
 	EXPECT_EQ(ran.status, 2);
 	EXPECT_NE(ran.err.find("cannot write the output: No space left on device\n"), std::string::npos) << ran.err;
-	EXPECT_NE(ran.err.find("cannot read /proc/self/mem at byte 0"), std::string::npos) << ran.err;
+	EXPECT_NE(ran.err.find("cannot read /proc/self/mem: "), std::string::npos) << ran.err;
 }
 
 // Files are opened one at a time, so there may be more of them than
@@ -377,6 +379,7 @@ TEST(ToolFaults, ManyFiles)
 	}
 	Invocation r;
 	r.args = args;
+	r.args.insert(r.args.begin(), "--no-name");
 	r.descriptors = 1024;
 	Ran ran = tool(r);
 	EXPECT_EQ(ran.status, 0) << ran.err;
@@ -496,7 +499,8 @@ TEST(ToolFaults, NotesFollowTheirText)
 	r.args = {"-d", s.write("text", text)};
 	ran = tool(r);
 	EXPECT_EQ(ran.status, 1);
-	EXPECT_TRUE(ran.out == std::string(block + 10, 'a') + "bstrnvisx: " + s.path("text") +
+	// The note takes a line of its own, its newline on standard error.
+	EXPECT_TRUE(ran.out == std::string(block + 10, 'a') + "b\nstrnvisx: " + s.path("text") +
 				       ": line 2: the text ends inside the escape '\\0', as one cut short by an exact "
 				       "fill does; the bytes before it are decoded\ncd")
 		<< ran.out.substr(block);

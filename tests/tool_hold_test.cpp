@@ -115,7 +115,7 @@ TEST(ToolHold, AChangedFileEndsItsRecord)
 		EXPECT_FALSE(records.feed(reinterpret_cast<const unsigned char *>("Y"), 1, true));
 		EXPECT_EQ(records.error(), "the file changed while it was read: byte " + std::to_string(changed) +
 						   " was pad and is now byte 0x01; the text written ends before that byte");
-		records.end_source();
+		records.end_source(false);
 		EXPECT_TRUE(out.flush());
 	}
 	close(in);
@@ -149,7 +149,7 @@ TEST(ToolHold, PadThatEndsARecordIsNotHeld)
 		EXPECT_FALSE(feed(tail.substr(1))); // does not
 		EXPECT_EQ(records.error(), "cannot hold back pad bytes in a temporary file in " + s.path("missing") +
 						   ": No such file or directory");
-		records.end_source();
+		records.end_source(false);
 		EXPECT_TRUE(out.flush());
 	}
 	unsetenv("TMPDIR");

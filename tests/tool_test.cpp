@@ -28,6 +28,15 @@ constexpr size_t block = vorn_cli::block_size;
 const std::string sample("a\\\n\x7f\x80\xff ", 7);
 const std::string sample_octal = "a\\\\\\012\x7f\\200\\377 ";
 
+// n bytes 0x01 under -o.
+std::string octal_ones(size_t n)
+{
+	std::string s;
+	for (size_t k = 0; k < n; k++)
+		s += "\\001";
+	return s;
+}
+
 struct Case {
 	const char *what;
 	std::vector<std::string> args;
@@ -63,10 +72,18 @@ TEST(Tool, Options)
 		{"-x spaced", {"-x", "20 41 0a 5c 20"}, "", " A\n\\\\ \n", 0, ""},
 		{"--hex packed", {"-o", "-t", "--hex", "20410A5c20"}, "", "A\\012\\\\\n", 0, ""},
 		{"--hex=", {"--hex=41"}, "", "A\n", 0, ""},
-		{"two -x", {"-x", "41", "-x", "42"}, "", "A\nB\n", 0, ""},
+		{"two -x", {"--no-name", "-x", "41", "-x", "42"}, "", "A\nB\n", 0, ""},
 		{"-x empty", {"-x", ""}, "", "\n", 0, ""},
 		{"-w", {"-w", "4"}, "abcdefghij", "abcd\nefgh\nij\n", 0, ""},
 		{"-w4", {"-w4"}, "abcdefghij", "abcd\nefgh\nij\n", 0, ""},
+		// -w and -s take numbers as -j and -N do, as od takes them.
+		{"-w in hexadecimal", {"-w", "0x4"}, "abcdefghij", "abcd\nefgh\nij\n", 0, ""},
+		{"-w in octal", {"-w", "04"}, "abcdefghij", "abcd\nefgh\nij\n", 0, ""},
+		{"-w 1k", {"-w", "1k", "-o"}, std::string(1025, '\1'), octal_ones(1024) + "\n" + octal_ones(1) + "\n", 0, ""},
+		{"-w 1KB", {"-w", "1KB"}, std::string(1001, 'a'), std::string(1000, 'a') + "\na\n", 0, ""},
+		{"-s 0x10", {"-s", "0x10"}, "abcdefghijklmnopq", "abcdefghijklmno\n", 1, "fit 16 bytes"},
+		{"-s 010", {"-s", "010"}, "abcdefgh", "abcdefg\n", 1, "fit 8 bytes"},
+		{"-s 1b", {"-s", "1b", "-q"}, std::string(600, 'a'), std::string(511, 'a') + "\n", 1, ""},
 		{"--width=3 with trim", {"--width=3", "-t"}, std::string("a  \0b\0 \xff ", 9),
 		 "a\nb\n\n", 0, ""},
 		{"-w on empty input", {"-w", "4"}, "", "", 0, ""},
@@ -86,7 +103,7 @@ TEST(Tool, Options)
 		{"-s 1 holds the empty text", {"-s", "1", "-t"}, "  ", "\n", 0, ""},
 		{"-s 1 takes one byte", {"-s", "1"}, "a", "\n", 1, "fit 1 byte;"},
 		{"-s per record", {"-w", "2", "-s", "3"}, "ab\\c", "ab\n\\\\\n", 1, "standard input: record 2:"},
-		{"-x sources numbered", {"-x", "41", "-x", "4243", "-s", "2"}, "", "A\nB\n", 1,
+		{"-x sources numbered", {"-x", "41", "-x", "4243", "-s", "2"}, "", "hex bytes #1:A\nhex bytes #2:B\n", 1,
 		 "hex bytes #2: text cut short"},
 		{"-q drops the note", {"-q", "-s", "2"}, "abc", "a\n", 1, ""},
 		{"-a", {"-a"}, "ab", "00000000: ab\n", 0, ""},
@@ -131,16 +148,16 @@ TEST(Tool, FilesInOrder)
 {
 	Scratch s;
 	const std::string a = s.write("a", "one\\"), b = s.write("b", "\x01two");
-	Ran r = tool({a, "-", "-o", b}, "in"); // options may follow files
+	Ran r = tool({a, "-", "-o", b, "--no-name"}, "in"); // options may follow files
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(r.out, "one\\\\\nin\n\\001two\n");
-	r = tool({"-s", "4", a, b}); // the message names the file that did not fit
+	r = tool({"--no-name", "-s", "4", a, b}); // the message names the file that did not fit
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out, "one\n\x01tw\n");
 	EXPECT_NE(r.err.find(a + ": text cut short"), std::string::npos) << r.err;
 	EXPECT_NE(r.err.find(b + ": text cut short"), std::string::npos) << r.err;
 	Invocation posix; // options after files all the same
-	posix.args = {a, "-o", b};
+	posix.args = {a, "-o", b, "--no-name"};
 	posix.env = {"POSIXLY_CORRECT=1"};
 	r = tool(posix);
 	EXPECT_EQ(r.status, 0) << r.err;
@@ -151,18 +168,22 @@ TEST(Tool, FilesInOrder)
 }
 
 // -H writes each record's file name first, rendered under -o whatever the
-// text's options, so that no name can end its line or forge another; with
-// -a and more than one input it is the default, which --no-name turns off,
-// and of the two the last given holds.
+// text's options (or as text under -u, its tabs and newlines escaped), so
+// that no name can end its line or forge another; with more than one input
+// it is the default, as in grep, which --no-name turns off, and of the two
+// the last given holds.
 TEST(Tool, Names)
 {
 	Scratch s;
 	const std::string a = s.write("a", "ab\\"), b = s.write("b", "\001c\n"), odd = s.write("o\nd\\d\x1b", "x");
 	const std::string odd_text = s.path("o\\012d\\\\d\\033");
+	const std::string utf8 = s.write("caf\xc3\xa9\t\x7f", "\xc2\x9b"), utf8_text = s.path("caf\xc3\xa9\\011\\177");
 	const Case cases[] = {
 		{"-H", {"-H", a}, "", a + ":ab\\\\\n", 0, ""},
 		{"--with-name, two files", {"--with-name", "-o", a, b}, "", a + ":ab\\\\\n" + b + ":\\001c\\012\n", 0, ""},
-		{"two files without -a: none", {a, b}, "", "ab\\\\\n\001c\n\n", 0, ""},
+		{"two files: names", {a, b}, "", a + ":ab\\\\\n" + b + ":\001c\n\n", 0, ""},
+		{"a file and standard input", {"-o", a, "-"}, "x", a + ":ab\\\\\n(standard input):x\n", 0, ""},
+		{"-u and names as text", {"-u", "-H", utf8}, "", utf8_text + ":\\302\\233\n", 0, ""},
 		{"-a and one file: none", {"-a", a}, "", "00000000: ab\\\\\n", 0, ""},
 		{"-a and two files: names", {"-a", a, b}, "", a + ":00000000: ab\\\\\n" + b + ":00000000: \001c\n\n", 0, ""},
 		{"--no-name", {"-a", "--no-name", a, b}, "", "00000000: ab\\\\\n00000000: \001c\n\n", 0, ""},
@@ -211,14 +232,17 @@ TEST(Tool, BadUsage)
 		{{"--size"}, "option '--size' needs an argument"},
 		{{"--hex"}, "option '--hex' needs an argument"},
 		{{"--he"}, "option '--he' is ambiguous: --hex or --help?"},
-		{{"--size="}, "bad size '' for --size: not a decimal number"},
+		{{"--size="}, "bad size '' for --size: not a number of bytes"},
 		{{"--hex=4"}, "hex bytes #1 '4': each byte needs two digits"},
 		{{"-:"}, "unknown option '-:'"},
 		{{"-?"}, "unknown option '-?'"},
 		{{"--decode", "--oct"}, "options '--decode' and '--oct' do not go together"},
 		{{"-w", "0"}, "bad width '0' for -w: out of range (at least 1)"},
-		{{"--width=-1"}, "bad width '-1' for --width: not a decimal number"},
-		{{"--wid", "12k"}, "bad width '12k' for --wid"},
+		{{"--width=-1"}, "bad width '-1' for --width: not a number of bytes"},
+		{{"--wid", "12q"}, "bad width '12q' for --wid"},
+		{{"-w", "0x0"}, "bad width '0x0' for -w: out of range (at least 1)"},
+		{{"-s", "16E"}, "bad size '16E' for -s: out of range"},
+		{{"-o", "-u"}, "options '-o' and '-u' do not go together"},
 		{{"-w", ""}, "bad width '' for -w"},
 		{{"-s", "+3"}, "bad size '+3'"},
 		{{"-s", "18446744073709551616"}, "bad size '18446744073709551616' for -s: out of range"},
@@ -263,12 +287,12 @@ TEST(Tool, BadInputsGoOn)
 		std::vector<std::string> args;
 		std::string out, err; // err: every line, "strnvisx: " aside
 	} cases[] = {
-		{"a missing file between two", {a, missing, b}, "one\\\\\ntwo\n", no_file},
-		{"a directory", {"-o", a, dir, b}, "one\\\\\ntwo\n", is_dir},
+		{"a missing file between two", {"--no-name", a, missing, b}, "one\\\\\ntwo\n", no_file},
+		{"a directory", {"-o", a, dir, b}, a + ":one\\\\\n" + b + ":two\n", is_dir},
 		{"nothing readable", {missing, dir}, "", no_file + is_dir},
-		{"standard input among them", {missing, "-"}, "in\n", no_file},
+		{"standard input among them", {missing, "-"}, "(standard input):in\n", no_file},
 		{"records and offsets", {"-a", "-w", "2", dir, b}, b + ":00000000: tw\n" + b + ":00000002: o\n", is_dir},
-		{"a cut text too: 2 wins", {"-s", "3", a, missing}, "on\n",
+		{"a cut text too: 2 wins", {"-s", "3", a, missing}, a + ":on\n",
 		 a + ": text cut short to fit 3 bytes; the whole text needs 6 bytes with its terminator\n" + no_file},
 		{"decoding", {"-d", missing, b}, "two", no_file},
 		{"a bad escape ends its source, not the run", {"-d", bad_text, b}, "xtwo",
@@ -292,7 +316,7 @@ TEST(Tool, BadInputsGoOn)
 	mkdir(etc.path("ssh").c_str(), 0700);
 	etc.write("hostname", "vm\n");
 	Invocation r;
-	r.args = {"-o", "-l", etc.path("host.conf"), etc.path("hostname"), etc.path("ssh"), etc.path("zz")};
+	r.args = {"-o", "-l", "--no-name", etc.path("host.conf"), etc.path("hostname"), etc.path("ssh"), etc.path("zz")};
 	r.err_to_out = true;
 	Ran ran = tool(r);
 	EXPECT_EQ(ran.status, 2);
@@ -303,7 +327,7 @@ TEST(Tool, BadInputsGoOn)
 	if (getuid() != 0) { // root reads anything
 		const std::string locked = s.write("locked", "x");
 		chmod(locked.c_str(), 0);
-		Ran locked_run = tool({locked, b});
+		Ran locked_run = tool({"--no-name", locked, b});
 		EXPECT_EQ(locked_run.status, 2);
 		EXPECT_EQ(locked_run.out, "two\n");
 		EXPECT_EQ(locked_run.err, "strnvisx: cannot open " + locked + ": Permission denied\n");

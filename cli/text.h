@@ -1,0 +1,77 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
+// The tool's rendering for people reading text, on a terminal by default:
+// UTF-8 text stays readable and nothing that steers a terminal reaches it.
+// A byte passes if it is a tab, a newline, printable ASCII, or part of a
+// well-formed UTF-8 sequence of a printable character; every other byte is
+// written as \ooo, the routine's escape: C0 controls, DEL, C1 controls
+// (U+0080 to U+009F), the bidirectional controls (U+202A to U+202E and
+// U+2066 to U+2069), and every byte of a malformed, overlong or surrogate
+// sequence.  A backslash is doubled.  The runs that pass go through the
+// routine without its octal option, the others with it, so the text decodes
+// as any other of the routine's.
+#ifndef VORN_CLI_TEXT_H
+#define VORN_CLI_TEXT_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+
+namespace vorn_cli {
+
+// A bit of the tool's own beside the routine's option bits, never passed to
+// the routine: the rendering above, in place of the octal option's.
+constexpr int utf8_text = 0x10000;
+
+// What begins at p[0..n), n > 0: the length of the sequence that passes,
+// 0 if p[0] is written as an escape, or cut_off if p[0..n) is the start of
+// a sequence that passes, cut off by n.
+constexpr size_t cut_off = SIZE_MAX;
+inline size_t passing_length(const unsigned char *p, size_t n)
+{
+	const unsigned char b = p[0];
+	if (b < 0x80)
+		return (b >= 0x20 && b != 0x7f) || b == '\t' || b == '\n' ? 1 : 0;
+	// The range of the second byte excludes what is overlong (E0 80-9F,
+	// F0 80-8F), a C1 control (C2 80-9F), a surrogate (ED A0-BF) and past
+	// U+10FFFF (F4 90-BF); C0, C1 and F5 to FF begin nothing.
+	size_t len = 0;
+	unsigned char lo = 0x80, hi = 0xbf;
+	if (b >= 0xc2 && b <= 0xdf) {
+		len = 2;
+		lo = b == 0xc2 ? 0xa0 : 0x80;
+	} else if (b >= 0xe0 && b <= 0xef) {
+		len = 3;
+		lo = b == 0xe0 ? 0xa0 : 0x80;
+		hi = b == 0xed ? 0x9f : 0xbf;
+	} else if (b >= 0xf0 && b <= 0xf4) {
+		len = 4;
+		lo = b == 0xf0 ? 0x90 : 0x80;
+		hi = b == 0xf4 ? 0x8f : 0xbf;
+	} else {
+		return 0;
+	}
+	for (size_t i = 1; i < len; i++) {
+		if (i == n)
+			return cut_off;
+		if (p[i] < lo || p[i] > hi)
+			return 0;
+		lo = 0x80;
+		hi = 0xbf;
+	}
+	// U+202A-U+202E are E2 80 AA-AE, U+2066-U+2069 E2 81 A6-A9.
+	if (b == 0xe2 && ((p[1] == 0x80 && p[2] >= 0xaa && p[2] <= 0xae) || (p[1] == 0x81 && p[2] >= 0xa6 && p[2] <= 0xa9)))
+		return 0;
+	return len;
+}
+
+// A byte that passes under the octal option and under the rendering alike:
+// so either kind of run takes it.
+inline bool plain_ascii(unsigned char b) { return b >= 0x20 && b < 0x7f; }
+
+// s in the rendering, with tab and newline escaped too: a name on its line.
+std::string utf8_name(const std::string &s);
+
+} // namespace vorn_cli
+
+#endif
