@@ -101,7 +101,10 @@ void Renderer::emit_run(const unsigned char *p, size_t n, bool octal)
 
 // The runs of p[0..n) as the rendering as text cuts them: one that passes
 // goes through the routine without its octal option, one to escape with it;
-// printable ASCII, the same under both, joins whichever run it meets.  A
+// printable ASCII, the same under both, joins whichever run it meets, so a
+// run to escape ends only at a byte of may_end_escapes().  On random bytes
+// that takes a byte from 14 ns to 11 (50 MB, x86-64); the rest is mostly
+// the routine's calls on runs some 20 bytes long.  A
 // sequence cut off by the end of the piece waits in carry_.
 void Renderer::put_text(const unsigned char *p, size_t n)
 {
@@ -136,8 +139,13 @@ void Renderer::put_text(const unsigned char *p, size_t n)
 	size_t run = 0;    // where the run that is not yet written begins
 	bool octal = false; // the run is one to escape
 	for (size_t i = 0; i < n;) {
-		while (i < n && plain_ascii(p[i]))
-			i++;
+		if (octal) {
+			while (i < n && !may_end_escapes(p[i]))
+				i++;
+		} else {
+			while (i < n && plain_ascii(p[i]))
+				i++;
+		}
 		if (i == n)
 			break;
 		const size_t len = passing_length(p + i, n - i);
