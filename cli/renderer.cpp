@@ -16,6 +16,20 @@ struct Range {
 	size_t n;
 };
 
+// Past the bytes from p[i] on that a run of the rendering as text takes
+// whatever follows them: to escape, or that passes.
+size_t run_goes_on(const unsigned char *p, size_t n, size_t i, bool octal)
+{
+	if (octal) {
+		while (i < n && !may_end_escapes(p[i]))
+			i++;
+	} else {
+		while (i < n && plain_ascii(p[i]))
+			i++;
+	}
+	return i;
+}
+
 // What the routine's trimming leaves of p[0..n).
 Range trimmed(const unsigned char *p, size_t n)
 {
@@ -99,53 +113,50 @@ void Renderer::emit_run(const unsigned char *p, size_t n, bool octal)
 		emit(p, n, octal ? STRNVISX_OCTAL : 0);
 }
 
+// The sequence begun in carry_ ends within 3 more bytes of p[0..n), or n
+// cuts it off again; false if it took all of them.
+bool Renderer::take_carry(const unsigned char *&p, size_t &n)
+{
+	unsigned char seq[6];
+	const size_t more = n < 3 ? n : 3;
+	memcpy(seq, carry_, carried_);
+	memcpy(seq + carried_, p, more);
+	const size_t len = passing_length(seq, carried_ + more);
+	if (len == cut_off) {
+		memcpy(carry_ + carried_, p, more);
+		carried_ += more;
+		return false;
+	}
+	const size_t held = carried_;
+	carried_ = 0;
+	if (len != 0) {
+		// It passes: what it takes of p goes with it.
+		emit(seq, len, 0);
+		p += len - held;
+		n -= len - held;
+	} else {
+		// A lead and continuation bytes that no longer lead anywhere:
+		// every one of them is escaped, and p goes on as it is.
+		emit(seq, held, STRNVISX_OCTAL);
+	}
+	return true;
+}
+
 // The runs of p[0..n) as the rendering as text cuts them: one that passes
 // goes through the routine without its octal option, one to escape with it;
 // printable ASCII, the same under both, joins whichever run it meets, so a
 // run to escape ends only at a byte of may_end_escapes().  On random bytes
 // that takes a byte from 14 ns to 11 (50 MB, x86-64); the rest is mostly
-// the routine's calls on runs some 20 bytes long.  A
-// sequence cut off by the end of the piece waits in carry_.
+// the routine's calls on runs some 20 bytes long.  A sequence cut off by the
+// end of the piece waits in carry_.
 void Renderer::put_text(const unsigned char *p, size_t n)
 {
-	if (n == 0)
+	if (n == 0 || (carried_ != 0 && !take_carry(p, n)))
 		return;
-	if (carried_ != 0) {
-		// The sequence begun in carry_ ends within 3 more bytes, or n
-		// cuts it off again.
-		unsigned char seq[6];
-		const size_t more = n < 3 ? n : 3;
-		memcpy(seq, carry_, carried_);
-		memcpy(seq + carried_, p, more);
-		const size_t len = passing_length(seq, carried_ + more);
-		if (len == cut_off) {
-			memcpy(carry_ + carried_, p, more);
-			carried_ += more;
-			return;
-		}
-		const size_t held = carried_;
-		carried_ = 0;
-		if (len != 0) {
-			// It passes: what it takes of p goes with it.
-			emit(seq, len, 0);
-			p += len - held;
-			n -= len - held;
-		} else {
-			// A lead and continuation bytes that no longer lead anywhere:
-			// every one of them is escaped, and p goes on as it is.
-			emit(seq, held, STRNVISX_OCTAL);
-		}
-	}
 	size_t run = 0;    // where the run that is not yet written begins
 	bool octal = false; // the run is one to escape
 	for (size_t i = 0; i < n;) {
-		if (octal) {
-			while (i < n && !may_end_escapes(p[i]))
-				i++;
-		} else {
-			while (i < n && plain_ascii(p[i]))
-				i++;
-		}
+		i = run_goes_on(p, n, i, octal);
 		if (i == n)
 			break;
 		const size_t len = passing_length(p + i, n - i);

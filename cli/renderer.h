@@ -45,6 +45,7 @@ private:
 	void emit_run(const unsigned char *p, size_t n, bool octal);
 	void put(const unsigned char *p, size_t n, int flags);
 	void put_text(const unsigned char *p, size_t n);
+	bool take_carry(const unsigned char *&p, size_t &n);
 	void end_text();
 	bool feed(const unsigned char *p, size_t n, uint64_t at, bool last);
 
