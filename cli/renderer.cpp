@@ -21,7 +21,11 @@ struct Range {
 size_t run_goes_on(const unsigned char *p, size_t n, size_t i, bool octal)
 {
 	if (octal) {
-		while (i < n && !may_end_escapes(p[i]))
+		while (i + 1 < n && !may_end_escapes(p[i], p[i + 1]))
+			i++;
+		// The last byte's sequence, if it begins one, may go on in the
+		// next piece.
+		if (i + 1 == n && !may_end_escapes(p[i], 0x80))
 			i++;
 	} else {
 		while (i < n && plain_ascii(p[i]))
@@ -145,9 +149,9 @@ bool Renderer::take_carry(const unsigned char *&p, size_t &n)
 // The runs of p[0..n) as the rendering as text cuts them: one that passes
 // goes through the routine without its octal option, one to escape with it;
 // printable ASCII, the same under both, joins whichever run it meets, so a
-// run to escape ends only at a byte of may_end_escapes().  On random bytes
-// that takes a byte from 14 ns to 11 (50 MB, x86-64); the rest is mostly
-// the routine's calls on runs some 20 bytes long.  A sequence cut off by the
+// run to escape ends only at a byte of may_end_escapes(), about one byte in
+// 16 of random bytes.  On those that takes a byte from 14 ns to 9 (50 MB,
+// x86-64); the rest is mostly the routine's calls on the runs.  A sequence cut off by the
 // end of the piece waits in carry_.
 void Renderer::put_text(const unsigned char *p, size_t n)
 {

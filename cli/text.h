@@ -76,15 +76,18 @@ inline size_t passing_length(const unsigned char *p, size_t n)
 // so either kind of run takes it.
 inline bool plain_ascii(unsigned char b) { return b >= 0x20 && b < 0x7f; }
 
-// A byte that may end a run to escape: one that passes but would not under
-// the octal option (tab, newline, the lead of a UTF-8 sequence), or DEL,
-// which the octal option lets pass.  Every other byte the octal option
-// writes as the rendering does.  Written without branches: in binary data
-// which bytes these are cannot be predicted.
-inline bool may_end_escapes(unsigned char b)
+// A byte that may end a run to escape, next the byte after it: one that
+// passes but would not under the octal option (tab, newline, the lead of a
+// UTF-8 sequence that a continuation byte follows), or DEL, which the
+// octal option lets pass.  Every other byte the octal option writes as the
+// rendering does.  Written without branches: in binary data which bytes
+// these are cannot be predicted.
+inline bool may_end_escapes(unsigned char b, unsigned char next)
 {
+	const auto lead = static_cast<unsigned>(static_cast<unsigned char>(b - 0xc2) <= 0xf4 - 0xc2);
+	const auto continued = static_cast<unsigned>((next & 0xc0) == 0x80);
 	return (static_cast<unsigned>(b == '\t') | static_cast<unsigned>(b == '\n') | static_cast<unsigned>(b == 0x7f) |
-		static_cast<unsigned>(static_cast<unsigned char>(b - 0xc2) <= 0xf4 - 0xc2)) != 0;
+		(lead & continued)) != 0;
 }
 
 // s in the rendering, with tab and newline escaped too: a name on its line.
