@@ -84,10 +84,10 @@ inline bool plain_ascii(unsigned char b) { return b >= 0x20 && b < 0x7f; }
 // these are cannot be predicted.
 inline bool may_end_escapes(unsigned char b, unsigned char next)
 {
-	const auto lead = static_cast<unsigned>(static_cast<unsigned char>(b - 0xc2) <= 0xf4 - 0xc2);
+	const auto leads = static_cast<unsigned>(static_cast<unsigned char>(b - 0xc2) <= 0xf4 - 0xc2);
 	const auto continued = static_cast<unsigned>((next & 0xc0) == 0x80);
 	return (static_cast<unsigned>(b == '\t') | static_cast<unsigned>(b == '\n') | static_cast<unsigned>(b == 0x7f) |
-		(lead & continued)) != 0;
+		(leads & continued)) != 0;
 }
 
 // s in the rendering, with tab and newline escaped too: a name on its line.
