@@ -42,7 +42,7 @@ fi
 
 have() { command -v "$1" >/dev/null 2>&1; }
 missing=
-for tool in apt-get:apt dpkg-deb:dpkg cpio:cpio gzip:gzip depmod:kmod modinfo:kmod; do
+for tool in apt-get:apt dpkg-deb:dpkg cpio:cpio gzip:gzip modinfo:kmod; do
 	have "${tool%%:*}" || missing="$missing ${tool#*:}"
 done
 for e in $entries; do
