@@ -17,7 +17,7 @@
 # softirq or no hardirq call.  Whether KVM boots a kernel is decided once,
 # at the start; entries that may use it (linux-kvm) then do, the others and
 # all of them without it run under TCG.  The architectures boot side by
-# side, LINUX_JOBS at once (half the cores by default).  Without the
+# side, LINUX_JOBS at once (half the cores, two at least, by default).  Without the
 # packages it names them and skips; under CI=true it fails instead.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -29,10 +29,14 @@ cache=${LINUX_CACHE:-$out/cache}
 kvm_boot=${LINUX_KVM_BOOT:-15}
 limit=${LINUX_TIMEOUT:-600}
 cores=$(nproc 2>/dev/null || echo 2)
-jobs=${LINUX_JOBS:-$(( cores / 2 > 0 ? cores / 2 : 1 ))}
+# Two at least: one architecture's single-threaded parts (kbuild, the
+# kernel's boot before its other CPUs start, mips64el's one CPU) leave a
+# core to another's.
+jobs=${LINUX_JOBS:-$(( cores / 2 > 2 ? cores / 2 : 2 ))}
 # The random calls each run makes in all, shared between the loading thread
-# and the kthreads: more than 10^6 with the cases and single bytes.
-total_calls=${LINUX_CALLS:-1200000}
+# and the kthreads: with the cases, the single bytes and the interrupts'
+# calls, more than 10^6.
+total_calls=${LINUX_CALLS:-1000000}
 
 if [ $# -gt 0 ]; then
 	entries=$*
@@ -273,8 +277,10 @@ one() {
 	passed=$(grep -Eo "$closing\$" "$log" | tail -n 1)
 	boot_time=$(guest_times "$log")
 
-	# Fewer calls than the real run: the fault shows long before.
-	boot "$e" overrun "$accel" lmtest.calls=200000 lmtest.thread_calls=20000
+	# Fewer calls than the real run: the fault shows long before (the
+	# loading thread's 69th random call writes past dst, and about one in
+	# 400 does).
+	boot "$e" overrun "$accel" lmtest.calls=20000 lmtest.thread_calls=5000
 	why=$(judge "$log" "$status" "$cpus")
 	if [ -z "$why" ]; then
 		tail -n 20 "$log"
