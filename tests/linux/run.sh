@@ -146,7 +146,8 @@ kvm_probe() {
 		[ -n "$($targets get "$e" linux-kvm)" ] || continue
 		[ -r /dev/kvm ] && [ -w /dev/kvm ] || { echo "tcg: no /dev/kvm to use"; return; }
 		kernel_of "$e"
-		make_initramfs "$out/kvm-probe" "$kroot/bin/busybox" >/dev/null || return
+		make_initramfs "$out/kvm-probe" "$kroot/bin/busybox" >/dev/null ||
+			{ echo "tcg: no initramfs to probe KVM with"; return; }
 		(limit=$kvm_boot run_qemu "$e" kvm "$out/kvm-probe.log" "$out/kvm-probe.cpio.gz" "") &
 		probe=$!
 		while kill -0 $probe 2>/dev/null && ! grep -q "$init_line" "$out/kvm-probe.log" 2>/dev/null; do
@@ -257,8 +258,9 @@ one() {
 
 	if [ -n "$($targets get "$e" linux-kvm)" ]; then
 		# The probe's decision, which it took while the modules built.
-		while [ ! -s "$out/kvm-decision" ]; do sleep 1; done
+		while [ ! -f "$out/kvm-decision" ]; do sleep 1; done
 		accel=$(cut -d: -f1 "$out/kvm-decision")
+		[ "$accel" = kvm ] || accel=tcg
 	else
 		accel=tcg
 	fi
