@@ -6,19 +6,21 @@
 # routine, with that kernel's own flags (the entry's linux variant), against
 # the kernel's headers (examples/kernel/linux), that kernel booted under the
 # entry's qemu-system (linux-qemu, linux-cpu, linux-console, linux-append)
-# with 4 CPUs and the module in a busybox initramfs, and its console judged.
+# and the module in a busybox initramfs, and its console judged.
 # Then the counter-check: the same module around a routine that writes one
 # byte past dst in a rare case (tests/support/overrun.cpp) must fail.
 #   run.sh BUILD_FOLDER [ENTRY...]
 # The kernels, their headers and busybox come from Debian's archive through
 # apt (fetch.sh), cached in LINUX_CACHE (BUILD_FOLDER/cache by default).
 # The run fails on an oops, a BUG or a WARNING on the console, on a missing
-# closing line, on a failed call, on fewer CPUs than booted, and on no
-# softirq or no hardirq call.  Whether KVM boots a kernel is decided once,
-# at the start; entries that may use it (linux-kvm) then do, the others and
-# all of them without it run under TCG.  The architectures boot side by
-# side, LINUX_JOBS at once (half the cores, two at least, by default).  Without the
-# packages it names them and skips; under CI=true it fails instead.
+# closing line, on a failed call, on fewer than 10^6 calls, on fewer CPUs
+# than the entry boots (4, or its linux-cpus), and on no softirq or no
+# hardirq call.  Whether KVM boots a kernel is decided once a run, while the
+# modules build; entries that may use it (linux-kvm) then do, the others,
+# and all of them when it does not, run under TCG.  The architectures boot
+# side by side, LINUX_JOBS at once (half the cores, two at least, by
+# default).  Without the packages it names them and skips; under CI=true it
+# fails instead.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -112,10 +114,13 @@ EOF
 
 # kernel_of ENTRY: sets kroot (the unpacked packages), kver and image.
 kernel_of() {
+	# shellcheck disable=SC2046 # two words: the architecture and the flavour
 	set -- $($targets get "$1" linux-debian)
 	kroot=$cache/$1-$2/root
 	kver=$(cat "$cache/$1-$2/kver")
-	image=$(ls "$kroot/boot/vmlinu"[xz]"-$kver" 2>/dev/null | head -n 1)
+	for image in "$kroot/boot/vmlinuz-$kver" "$kroot/boot/vmlinux-$kver"; do
+		[ ! -f "$image" ] || break
+	done
 }
 
 # run_qemu ENTRY ACCEL LOG INITRAMFS PARAMS: the entry's qemu, in a subshell
@@ -125,6 +130,7 @@ run_qemu() {
 	kernel_of "$entry"
 	# shellcheck disable=SC2046
 	set -- $($targets get "$entry" linux-qemu)
+	# shellcheck disable=SC2046 # options, one a word
 	case $accel in
 	kvm) set -- "$@" -accel kvm $($targets get "$entry" linux-kvm) ;;
 	tcg) set -- "$@" -accel tcg,thread=multi -cpu "$($targets get "$entry" linux-cpu)" ;;
@@ -144,7 +150,7 @@ init_line='Run /init as init process'
 kvm_probe() {
 	for e in $entries; do
 		[ -n "$($targets get "$e" linux-kvm)" ] || continue
-		[ -r /dev/kvm ] && [ -w /dev/kvm ] || { echo "tcg: no /dev/kvm to use"; return; }
+		if [ ! -r /dev/kvm ] || [ ! -w /dev/kvm ]; then echo "tcg: no /dev/kvm to use"; return; fi
 		kernel_of "$e"
 		make_initramfs "$out/kvm-probe" "$kroot/bin/busybox" >/dev/null ||
 			{ echo "tcg: no initramfs to probe KVM with"; return; }
@@ -308,6 +314,7 @@ pids=
 running=0
 for e in $entries; do
 	if [ $running -ge "$jobs" ]; then
+		# shellcheck disable=SC2086 # the process ids, one a word
 		set -- $pids
 		wait "$1"
 		shift
