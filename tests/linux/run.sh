@@ -28,6 +28,7 @@ mkdir -p "$1" && out=$(cd "$1" && pwd)
 shift
 targets="sh $root/tools/targets"
 cache=${LINUX_CACHE:-$out/cache}
+mkdir -p "$cache" && cache=$(cd "$cache" && pwd)
 kvm_boot=${LINUX_KVM_BOOT:-15}
 limit=${LINUX_TIMEOUT:-600}
 cores=$(nproc 2>/dev/null || echo 2)
@@ -45,6 +46,10 @@ if [ $# -gt 0 ]; then
 else
 	entries=$(for e in $($targets list); do [ -z "$($targets get "$e" linux-debian)" ] || echo "$e"; done)
 fi
+
+for e in $entries; do
+	[ -n "$($targets get "$e" linux-debian)" ] || { echo "linux: targets/$e names no Debian kernel (linux-debian)"; exit 2; }
+done
 
 have() { command -v "$1" >/dev/null 2>&1; }
 missing=
