@@ -348,4 +348,4 @@ if [ -n "$failed" ]; then
 	exit 1
 fi
 # The line make check's verdict reads.
-echo "== Linux boot test: passed =="
+echo "== Linux boot test: passed; $(echo "$entries" | paste -sd ' ' | sed 's/ /, /g') =="
