@@ -66,8 +66,10 @@ list=$apt/sources/machine.list
 : >"$list"
 for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
 	[ -f "$f" ] || continue
-	sed -n "s/^[ \t]*deb[ \t]\{1,\}\(\[[^]]*\][ \t]*\)\{0,1\}/deb [arch=$(echo "$archs" | tr ' ' ',')] /p" "$f" |
-		sed 's/\] \[/ /' >>"$list"
+	# The entry's own options kept (its signed-by), but for its arch=.
+	a=$(echo "$archs" | tr ' ' ',')
+	sed -n -e 's/^[ \t]*deb[ \t]\{1,\}\[\([^]]*\)\]/deb [\1 ]/' -e 's/ arch=[^ ]*//; s/\[arch=[^ ]* */[/' \
+		-e "s/^[ \t]*deb[ \t]\{1,\}\[/deb [arch=$a /p" -e 't' -e "s/^[ \t]*deb[ \t]\{1,\}/deb [arch=$a] /p" "$f" >>"$list"
 done
 export APT_CONFIG="$conf"
 echo "linux: apt (configuration $conf): the package lists for $archs"
