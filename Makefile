@@ -9,8 +9,9 @@
 #                  says what ran and passed, what was skipped and what failed
 #   make check-metal  boot the test kernels under qemu-system, every target's
 #                  (make check-metal-ENTRY for one, ENTRY its name in targets/)
-#   make check-linux  boot Debian's kernel under qemu-system-x86_64 with a
-#                  module around the routine, built by kbuild (tests/linux)
+#   make check-linux  boot Debian's kernel of every architecture that has one
+#                  under qemu-system, with a module around the routine built
+#                  by kbuild with that kernel's flags (tests/linux)
 #   make demo      build the library, its tool and manual pages in build-demo/
 #                  (a compiler and CMake are all it needs), and show the tool
 #   make fuzz      run the routine's fuzzer, then the tool's framing fuzzer, each
@@ -280,14 +281,17 @@ check-metal:
 # The name the x86-64 kernel's target had before the table named it.
 check-metal-x86-64: check-metal-x86_64
 
-# Debian's kernel booted with the routine in a module (tests/linux/run.sh):
+# Debian's kernel of every entry that names one (linux-debian), booted with
+# the routine in a module built with that kernel's flags (tests/linux/run.sh):
 # the cases table, every byte and random calls on the loading thread, on a
 # kthread on each CPU and from softirq and hardirq context; then the module
-# around a routine that writes past dst, which must fail.  Without the
-# packages it names them and skips; under CI it fails instead.
+# around a routine that writes past dst, which must fail.  The kernels come
+# from Debian's archive through apt, cached in LINUX_CACHE (default
+# build-linux/cache).  Without the packages it names them and skips; under
+# CI it fails instead.
 LINUX_BUILD := build-linux
 check-linux:
-	@echo "== Linux boot test: Debian's kernel under qemu-system-x86_64 =="
+	@echo "== Linux boot test: Debian's kernels under qemu-system =="
 	sh tests/linux/run.sh $(LINUX_BUILD)
 
 # Every object instrumented, the routine's included; the clang build also

@@ -19,7 +19,9 @@ imported=$("$nm" -D --undefined-only "$so")
 if "$readelf" -d "$so" | grep -q TEXTREL; then fail "libvorn.so has text relocations"; fi
 # Hidden symbols, such as the PC thunks GCC adds to 32-bit x86 code that is
 # position-independent (__x86.get_pc_thunk.*), bind only inside a link.
-archived=$("$readelf" -sW "$ar" | awk '($5 == "GLOBAL" || $5 == "WEAK") && $6 != "HIDDEN" && $7 != "UND" { print $8 }')
+# The name is the last field: 64-bit PowerPC puts "[<localentry>: 8]" in
+# front of the section's.
+archived=$("$readelf" -sW "$ar" | awk '($5 == "GLOBAL" || $5 == "WEAK") && $6 != "HIDDEN" && $(NF - 1) != "UND" { print $NF }')
 [ "$archived" = vornns_strnvisx ] || fail "libvorn.a defines: $(echo $archived)"
 for lib in "$so" "$ar"; do
 	if "$nm" -a "$lib" | awk '{ print $NF }' | grep -qx strnvisx; then

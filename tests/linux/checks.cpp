@@ -35,8 +35,18 @@ uint64_t next(lmtest_context &c)
 	return z ^ (z >> 31);
 }
 
-// A value in [0, n), n > 0; the slight bias does not matter here.
-size_t below(lmtest_context &c, size_t n) { return static_cast<size_t>(next(c) % n); }
+// The top half of the next value: the remainders below divide 32-bit
+// values, which every architecture does in an instruction or two, where a
+// 64-bit one would call the compiler's runtime (__umoddi3, __aeabi_uldivmod)
+// on a 32-bit kernel, which has none; and so the calls are the same on
+// every architecture.
+uint32_t next32(lmtest_context &c) { return static_cast<uint32_t>(next(c) >> 32); }
+
+// A value in [0, n), 0 < n < 2^32; the slight bias does not matter here.
+size_t below(lmtest_context &c, size_t n)
+{
+	return next32(c) % static_cast<uint32_t>(n);
+}
 
 unsigned char *place_source(lmtest_context &c, size_t n, bool at_end)
 {
@@ -122,9 +132,9 @@ void fill_source(lmtest_context &c, unsigned char *src, size_t slen)
 {
 	static const unsigned char special[] = {0x5c, 0x0a, 0x00, 0xff, 0x80, 0x1f, 0x7f, 0x20};
 	static const unsigned char pads[] = {0x00, 0x20, 0xff};
-	const uint64_t kind = next(c) % 4;
+	const uint32_t kind = next32(c) % 4;
 	for (size_t i = 0; i < slen; ++i) {
-		const uint64_t r = next(c);
+		const uint32_t r = next32(c);
 		if (kind == 0)
 			src[i] = static_cast<unsigned char>(r);
 		else if (kind == 3 || r % 16 == 0)
@@ -146,7 +156,7 @@ void fill_source(lmtest_context &c, unsigned char *src, size_t slen)
 // and any length up to the longest otherwise.
 size_t pick_length(lmtest_context &c)
 {
-	return next(c) % 2 ? below(c, 32) : below(c, LMTEST_LONGEST_SOURCE + 1);
+	return next32(c) % 2 ? below(c, 32) : below(c, LMTEST_LONGEST_SOURCE + 1);
 }
 
 // Capacities from 0 to four bytes a source byte and two more, most of them
@@ -154,7 +164,7 @@ size_t pick_length(lmtest_context &c)
 // unit, on a unit's boundary or with room to spare; and SIZE_MAX.
 size_t pick_capacity(lmtest_context &c, size_t slen, size_t exact)
 {
-	const uint64_t r = next(c) % 16;
+	const uint32_t r = next32(c) % 16;
 	if (r == 0)
 		return SIZE_MAX;
 	const size_t most = 4 * slen + 2;
