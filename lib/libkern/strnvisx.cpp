@@ -22,9 +22,6 @@ namespace strnvisx_word {
 // NUL, space and 0xff.
 STRNVISX_HELPER bool is_pad(byte b) { return (b & 0xdfu) == 0 || b == 0xff; }
 
-// Under octal, every byte outside 0x20-0x7f.
-STRNVISX_HELPER bool needs_octal(byte b) { return b < 0x20 || b > 0x7f; }
-
 STRNVISX_HELPER byte octal_digit(unsigned v) { return static_cast<byte>('0' + (v & 7u)); }
 
 // ---- The word path ------------------------------------------------------
@@ -327,12 +324,20 @@ STRNVISX_HELPER void trim_pad(const byte *&s, size_t &n)
 // large as SIZE_MAX is just a large count.
 STRNVISX_HELPER int encode(byte *d, size_t room, const byte *s, size_t n, int flags)
 {
+	// A byte to escape by octal is one whose b - lowest_copied, as a byte, is
+	// above copied_span: under octal, b - 0x20 above 0x5f, a byte outside
+	// 0x20-0x7f; without, b - 0 is never above 0xff.  One test a byte either
+	// way, as a loop built once for each flag has it: short fields under
+	// OCTAL|TRIM went at 0.74x a byte loop built at -O3, unswitched, when
+	// the loop tested the flag and then the byte, and go at 1.02x to 1.08x.
 	const bool octal = (flags & STRNVISX_OCTAL) != 0;
+	const byte lowest_copied = octal ? 0x20 : 0;
+	const byte copied_span = octal ? 0x5f : 0xff;
 	if ((flags & STRNVISX_TRIM) != 0)
 		trim_pad(s, n);
 	for (; n != 0; ++s, --n) {
 		const byte b = s[0];
-		if (octal && needs_octal(b)) {
+		if (static_cast<byte>(b - lowest_copied) > copied_span) {
 			if (room < 4)
 				goto out;
 			d[0] = backslash;
