@@ -137,8 +137,8 @@ STRNVISX_HELPER bool has_escape(word w, bool octal)
 // escape: the two tests share so much that one loop for both would compute
 // both.  (Storing each word as it is tested, one load a word, takes 4 KiB
 // of text from 8.3x the byte loop to 10.1x, but GCC's frame for the word
-// path from 128 to 144 bytes on aarch64, and 240 to 288 on s390x, past
-// their budgets.)
+// path from 128 to 144 bytes on aarch64, past its budget of 128, and from
+// 240 to 288 on s390x, a call of 448, its budget exactly.)
 template <bool Octal> STRNVISX_HELPER size_t copy_plain_blocks(const byte *s, byte *d, size_t limit)
 {
 	size_t done = 0;
