@@ -12,8 +12,9 @@
 #include "strnvisx_word.h"
 
 // The routine's helpers are the word helpers' namespace's too, so that the
-// names they share (word, byte, W...) are found there before any a tree's
-// headers declare; each is a function of this file alone (STRNVISX_HELPER).
+// names they share (word, byte, W...) are found there before any that a
+// tree's headers declare; each is a function of this file alone
+// (STRNVISX_HELPER).
 // inline is the keyword here too (strnvisx_word.h says why).
 #pragma push_macro("inline")
 #undef inline
@@ -31,13 +32,13 @@ constexpr bool has_words = STRNVISX_WORDS != 0;
 // Sources of up to this many bytes (slen, before any trim) are the byte
 // loop's alone, every device field among them.  Measured by make
 // bench-threshold on printable text (x86-64, the word path against the byte
-// loop): hot, the word path is as
-// fast at 16 bytes and 2.7x as fast at 128; with the code evicted from L1
-// and L2 it breaks even between 64 and 128 bytes and is 1.3x as fast at 128
-// (TRIM: at 128 to 256); with the code flushed from every cache it takes
-// about 1.7 times as long up to 512 bytes, fetching its own code.  A cold call
-// is a short one, so the byte loop keeps what a field is; a long text is a
-// file or a log, rendered over and over.
+// loop): hot, the word path is as fast at 16 bytes and 2.7x as fast at
+// 128; with the code evicted from L1 and L2 it breaks even between 64 and
+// 128 bytes and is 1.3x as fast at 128 (TRIM: at 128 to 256); with the code
+// flushed from every cache it takes about 1.7 times as long up to 512
+// bytes, fetching its own code.  A cold call is a short one, so the byte
+// loop keeps what a field is; a long text is a file or a log, rendered over
+// and over.
 constexpr size_t words_from = 128;
 
 constexpr size_t block = 8 * W;
@@ -61,9 +62,8 @@ STRNVISX_HELPER bool all_pad_block(const byte *p)
 	if (nul_or_space_only(any) || all == ~word{0})
 		return true;
 	word misfits = 0;
-	// Rolled: Clang 19 would unroll it, 240 bytes more (x86-64, 2903 to
-	// 3143), for a test that only blocks of mixed pad reach; GCC keeps it
-	// rolled either way.
+	// Rolled: Clang 19 would unroll it, 240 bytes more (x86-64), for a test
+	// that only blocks of mixed pad reach; GCC keeps it rolled either way.
 #pragma GCC unroll 1
 	for (size_t j = 0; j < block; j += W)
 		misfits |= pad_misfits(load_aligned(p + j));
@@ -93,7 +93,7 @@ STRNVISX_HELPER size_t pad_at(const byte *s, size_t n, bool from_end)
 // (This and encode_words are unused where the build has no word path.)
 // Kept rolled (#pragma GCC unroll 1), GCC renders pad runs at 21.2x the
 // byte loop rather than 18.1x, mixed pad 20.5x rather than 18.9x, but its
-// text grows (x86-64 2985 bytes against 2809), and s390x's past its 4 KiB.
+// text grows, by 176 bytes on x86-64 and past its 4 KiB on s390x (4432).
 __attribute__((__unused__)) STRNVISX_HELPER void skip_pad_words(const byte *&s, size_t &n)
 {
 	for (int end = 0; end != 2; ++end) {
@@ -191,8 +191,8 @@ STRNVISX_HELPER byte *put_dense_words(byte *d, const byte *&s, const byte *stop,
 		word first = (f ^ backslashes) & keep;
 		word length = fours - (keep & threes);
 		byte *const from = d;
-		// Rolled: Clang 19 would unroll it, 302 bytes more (x86-64, 2903
-		// to 3205); GCC keeps it rolled either way.
+		// Rolled: Clang 19 would unroll it, 302 bytes more (x86-64); GCC
+		// keeps it rolled either way.
 #pragma GCC unroll 1
 		for (size_t i = 0; i < W; ++i, first >>= 8, length >>= 8) {
 			store_unit(d, octal_escape(s[i]) ^ static_cast<byte>(first));
@@ -237,8 +237,10 @@ STRNVISX_HELPER byte *put_lone_escape(byte *d, const byte *&s, word w, word mark
 // - Stores past the units: a lone escape's word store up to W - 2 - k bytes
 //   past its unit (at byte k, 2 bytes long), its unit store up to 2; a
 //   dense word's last unit store 3 (a 1-byte copy); plain words and blocks,
-//   none.  From d, a step stores at most 4 * W bytes: a dense word's last
-//   unit starts 4 * (W - 1) on at most.
+//   none.  A run of blocks stores its units alone, a byte for each byte it
+//   reads before stop, within the 4 bytes of room each of those has; any
+//   other step stores at most 4 * W bytes from d (a dense word's last unit
+//   starts 4 * (W - 1) on at most).
 // - Those bytes are written over before the routine returns, so that none
 //   stays past the terminator.  If the source runs out, the bytes after the
 //   step do it, a byte of units each at least, then the terminator: a dense
