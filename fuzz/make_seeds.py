@@ -70,3 +70,14 @@ for place in (0x00, 0x10, 0x03, 0x17):
     for sname in ("text", "padded", "dense"):
         write(f"place-{place:02x}-{sname}", 0x60, capacities["exact-fill"], sources[sname],
               place, place)
+# Octal, cut 3 bytes short of its exact fit: the word path's dense words end
+# as near the end of dst as the room margin lets them (64-bit words), so
+# that with one byte less of margin a store's last byte stays past the
+# terminator.  (Found by the generated inputs of 400 bytes, a million of
+# them; the replay's own are shorter and fewer.)
+write("margin-room-dense", 0x20, (2, 0xac), bytes.fromhex(
+    "80ff5c201f7f4141801f80ff00200a1f417fff1f0a205c7fff801f41ff5c1f41"
+    "805c4141001f4141001f5c201f0a2080802080ff205c001f001f80ffff200aff"
+    "80410a200a7f0a410a2041805c5c207f1f5c5c7fff41ff800a1f1f1fff1f007f"
+    "7f5cff5cff7f800080000a0000205cff7fff5cff805c1f000a00ff1f1f7f200a"
+    "41"))

@@ -31,9 +31,14 @@ check() { # name nm compiler...
 
 check g++-x86_64 nm g++
 check clang++-x86_64 nm clang++
-# A tree that force-includes its own configuration header, whose macros
-# have the names a file might give its own: none may clash with the
-# routine's, which all carry its prefix.
+# A tree that force-includes its own headers: one of configuration macros
+# with the names a file might give its own, none of which may clash with the
+# routine's, which all carry its prefix; and what Linux's compiler_types.h
+# and types.h define, in their spellings: inline and its kin as macros, the
+# short attribute names, and typedefs of names a word-at-a-time routine
+# would use.  The routine must compile with them without a warning, and
+# unoptimised too: Linux's inline adds gnu_inline, under which C++ emits no
+# copy of a function out of line, so a call to one would be left undefined.
 cat >"$tmp/tree_config.h" <<'EOF'
 #define likely(x) __builtin_expect(!!(x), 1)
 #define unlikely(x) __builtin_expect(!!(x), 0)
@@ -48,10 +53,35 @@ cat >"$tmp/tree_config.h" <<'EOF'
 #define WORDS tree_WORDS
 #define BIG_ENDIAN tree_BIG_ENDIAN
 EOF
+cat >"$tmp/tree_types.h" <<'EOF'
+#define notrace __attribute__((__no_instrument_function__))
+#define inline inline __attribute__((__gnu_inline__)) __attribute__((__unused__)) notrace
+#define __inline__ inline
+#define __inline inline
+#define __always_inline inline __attribute__((__always_inline__))
+#define noinline __attribute__((__noinline__))
+#define __packed __attribute__((__packed__))
+#define __aligned(x) __attribute__((__aligned__(x)))
+#define __maybe_unused __attribute__((__unused__))
+#define packed tree_packed
+#define may_alias tree_may_alias
+#define unused tree_unused
+#define no_stack_protector tree_no_stack_protector
+typedef unsigned long word;
+typedef unsigned char byte;
+typedef unsigned char u8;
+typedef unsigned int u32;
+EOF
 for c in g++ clang++; do
 	command -v "$c" >/dev/null 2>&1 || continue
-	"$c" -std=c++17 -O2 -ffreestanding -fPIC -Wall -Werror -include "$tmp/tree_config.h" -I"$dir" -c "$src" \
-		-o "$tmp/tree_config.o" || { echo "FAIL: $c with a tree's configuration header force-included"; failed=1; }
+	for opt in -O0 -O2; do
+		o="$tmp/tree_headers$opt.o"
+		"$c" -std=c++17 $opt -ffreestanding -fPIC -Wall -Wextra -Werror -include "$tmp/tree_config.h" \
+			-include "$tmp/tree_types.h" -I"$dir" -c "$src" -o "$o" ||
+			{ echo "FAIL: $c $opt with a tree's headers force-included"; failed=1; continue; }
+		undefined=$(nm -u "$o")
+		[ -z "$undefined" ] || { echo "FAIL: $c $opt with a tree's headers force-included refers to: $undefined"; failed=1; }
+	done
 done
 check g++-powerpc powerpc-linux-gnu-nm powerpc-linux-gnu-g++
 check clang++-powerpc nm clang++ --target=powerpc-linux-gnu

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: BSD-2-Clause
 # The routine as kernel trees build it.  Every target of the table
 # (targets/), by GCC and by Clang, at each level a kernel builds with, and
-# each of the target's kernel variants at -O2 and -Os; the -O2 rows once
+# each of the target's kernel variants at every one of those levels too
+# (unoptimised code keeps arithmetic an optimiser folds away); the -O2 rows once
 # more by Debian's default Clang; and every object once more with
 # -fstack-protector-strong appended, as trees add it to every file.  Each
 # object is compiled from the routine's folder with -nostdinc and no include
@@ -52,8 +53,12 @@ if [ "${1:-}" = --one ]; then
 	O2) budget=${budgets%% *} ;;
 	Os) budget=${budgets##* } ;;
 	esac
+	# A variant may have stack budgets of its own (stack.ROW LEVEL BYTES).
 	stack=
-	case $level in O0 | O2 | Os) stack=$($targets stack "$t" "$level") ;; esac
+	case $level in O0 | O2 | Os)
+		stack=$($targets get "$t" "stack.$row" | awk -v l="$level" '$1 == l { print $2; exit }')
+		[ -n "$stack" ] || stack=$($targets stack "$t" "$level") ;;
+	esac
 	# The spellings of size_t and of the fixed-width types, which differ
 	# between word sizes and compilers, kept as their macro names.
 	if [ -z "$prot" ] && [ "$cname" != clang14 ]; then
@@ -118,7 +123,7 @@ done
 			for c in gcc clang; do
 				for level in $levels; do echo "$t $c $level base $sp"; done
 				for v in $($targets variants "$t" "$c"); do
-					for level in O2 Os; do echo "$t $c $level $v $sp"; done
+					for level in $levels; do echo "$t $c $level $v $sp"; done
 				done
 			done
 			echo "$t clang14 O2 base $sp"

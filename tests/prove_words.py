@@ -81,9 +81,9 @@ def escape_bits_plain(k, f, w):
     return (bs - k.ones) & ~bs & k.highs
 
 
-# maybe_backslash_bits(w): (w ^ repeat_byte(backslash)) - ones
+# maybe_backslash_bits(w): ((w & ~highs) ^ repeat_byte(backslash)) - ones
 def maybe_backslash_bits(k, f, w):
-    return (w ^ k.repeat_byte(BACKSLASH)) - k.ones
+    return ((w & ~k.highs) ^ k.repeat_byte(BACKSLASH)) - k.ones
 
 
 # pad_misfits(w): top = w & highs; high_bytes = (top - (top >> 7)) | top;
@@ -407,11 +407,11 @@ def _misfits_keeping_space_bit(k, f, w):
 
 
 def _maybe_backslash_wrong_byte(k, f, w):
-    return (w ^ k.repeat_byte(0x5B)) - k.ones
+    return ((w & ~k.highs) ^ k.repeat_byte(0x5B)) - k.ones
 
 
 def _maybe_backslash_adding(k, f, w):
-    return (w ^ k.repeat_byte(BACKSLASH)) + k.ones
+    return ((w & ~k.highs) ^ k.repeat_byte(BACKSLASH)) + k.ones
 
 
 def _nul_or_space_wider(k, f, w):

@@ -11,15 +11,17 @@
 
 #include "strnvisx_word.h"
 
-namespace {
-
-using namespace strnvisx_word;
+// The routine's helpers are the word helpers' namespace's too, so that the
+// names they share (word, byte, W...) are found there before any that a
+// tree's headers declare; each is a function of this file alone
+// (STRNVISX_HELPER).
+// inline is the keyword here too (strnvisx_word.h says why).
+#pragma push_macro("inline")
+#undef inline
+namespace strnvisx_word {
 
 // NUL, space and 0xff.
 STRNVISX_HELPER bool is_pad(byte b) { return (b & 0xdfu) == 0 || b == 0xff; }
-
-// Under octal, every byte outside 0x20-0x7f.
-STRNVISX_HELPER bool needs_octal(byte b) { return b < 0x20 || b > 0x7f; }
 
 STRNVISX_HELPER byte octal_digit(unsigned v) { return static_cast<byte>('0' + (v & 7u)); }
 
@@ -27,15 +29,16 @@ STRNVISX_HELPER byte octal_digit(unsigned v) { return static_cast<byte>('0' + (v
 
 constexpr bool has_words = STRNVISX_WORDS != 0;
 
-// Texts of up to this many bytes are the byte loop's alone, every device
-// field among them.  Measured by make bench-threshold on printable text
-// (x86-64, the word path against the byte loop): hot, the word path is as
-// fast at 16 bytes and 2.7x as fast at 128; with the code evicted from L1
-// and L2 it breaks even between 64 and 128 bytes and is 1.3x as fast at 128
-// (TRIM: at 128 to 256); with the code flushed from every cache it takes
-// about 1.7 times as long up to 512 bytes, fetching its own code.  A cold call
-// is a short one, so the byte loop keeps what a field is; a long text is a
-// file or a log, rendered over and over.
+// Sources of up to this many bytes (slen, before any trim) are the byte
+// loop's alone, every device field among them.  Measured by make
+// bench-threshold on printable text (x86-64, the word path against the byte
+// loop): hot, the word path is as fast at 16 bytes and 2.7x as fast at
+// 128; with the code evicted from L1 and L2 it breaks even between 64 and
+// 128 bytes and is 1.3x as fast at 128 (TRIM: at 128 to 256); with the code
+// flushed from every cache it takes about 1.7 times as long up to 512
+// bytes, fetching its own code.  A cold call is a short one, so the byte
+// loop keeps what a field is; a long text is a file or a log, rendered over
+// and over.
 constexpr size_t words_from = 128;
 
 constexpr size_t block = 8 * W;
@@ -48,6 +51,9 @@ STRNVISX_HELPER bool all_pad_block(const byte *p)
 {
 	word any = 0;
 	word all = ~word{0};
+	// Unrolled, GCC 12 renders 64 KiB of pad at 17.8x the byte loop, rolled
+	// at 9.9x (mixed pad 18.8x and 16.4x), for 56 bytes on s390x and none
+	// on x86-64; Clang's code is the same either way.
 #pragma GCC unroll 8
 	for (size_t j = 0; j < block; j += W) {
 		any |= load_aligned(p + j);
@@ -56,6 +62,8 @@ STRNVISX_HELPER bool all_pad_block(const byte *p)
 	if (nul_or_space_only(any) || all == ~word{0})
 		return true;
 	word misfits = 0;
+	// Rolled: Clang 19 would unroll it, 240 bytes more (x86-64), for a test
+	// that only blocks of mixed pad reach; GCC keeps it rolled either way.
 #pragma GCC unroll 1
 	for (size_t j = 0; j < block; j += W)
 		misfits |= pad_misfits(load_aligned(p + j));
@@ -81,11 +89,13 @@ STRNVISX_HELPER size_t pad_at(const byte *s, size_t n, bool from_end)
 	return i;
 }
 
-// Drops whole words of pad from both ends of [s, s + n), the start first,
-// through one loop, so that its code is there once.
-[[maybe_unused]] STRNVISX_HELPER void skip_pad_words(const byte *&s, size_t &n)
+// Drops whole words of pad from both ends of [s, s + n), the start first.
+// (This and encode_words are unused where the build has no word path.)
+// Kept rolled (#pragma GCC unroll 1), GCC renders pad runs at 21.2x the
+// byte loop rather than 18.1x, mixed pad 20.5x rather than 18.9x, but its
+// text grows, by 176 bytes on x86-64 and past its 4 KiB on s390x (4432).
+__attribute__((__unused__)) STRNVISX_HELPER void skip_pad_words(const byte *&s, size_t &n)
 {
-#pragma GCC unroll 1
 	for (int end = 0; end != 2; ++end) {
 		const size_t pad = pad_at(s, n, end != 0);
 		s += end == 0 ? pad : 0;
@@ -125,12 +135,20 @@ STRNVISX_HELPER bool has_escape(word w, bool octal)
 // they fit in limit and the cheap test finds no byte to escape in them, and
 // returns how many bytes it copied.  Built once for each set of bytes to
 // escape: the two tests share so much that one loop for both would compute
-// both.
+// both.  (Storing each word as it is tested, one load a word, takes 4 KiB
+// of text from 8.3x the byte loop to 10.1x, but GCC's frame for the word
+// path from 128 to 144 bytes on aarch64, past its budget of 128, and from
+// 240 to 288 on s390x, a call of 448, its budget exactly.)
 template <bool Octal> STRNVISX_HELPER size_t copy_plain_blocks(const byte *s, byte *d, size_t limit)
 {
 	size_t done = 0;
 	for (; limit - done >= block; done += block) {
 		word any = 0;
+		// Both loops unrolled: GCC 12 leaves them rolled otherwise, and 4
+		// KiB of text goes at 6.5x the byte loop for the test rolled and
+		// 6.4x for the copy rolled, against 8.4x; 1 MiB under octal at 3.3x
+		// and 5.5x against 7.1x.  The test's unrolling costs GCC 384 bytes
+		// (x86-64), the copy's 48; Clang's code is the same either way.
 #pragma GCC unroll 8
 		for (size_t j = 0; j < block; j += W)
 			any |= Octal ? escape_bits<true>(load_aligned(s + done + j))
@@ -145,8 +163,7 @@ template <bool Octal> STRNVISX_HELPER size_t copy_plain_blocks(const byte *s, by
 }
 
 // Copies whole plain blocks from s, at a word boundary of the source, while
-// they fit in limit and the cheap test finds no byte to escape, and returns
-// how many bytes it copied.
+// they fit in limit, and returns how many bytes it copied.
 STRNVISX_HELPER size_t copy_blocks(const byte *s, byte *d, size_t limit, bool octal)
 {
 	return octal ? copy_plain_blocks<true>(s, d, limit) : copy_plain_blocks<false>(s, d, limit);
@@ -174,6 +191,8 @@ STRNVISX_HELPER byte *put_dense_words(byte *d, const byte *&s, const byte *stop,
 		word first = (f ^ backslashes) & keep;
 		word length = fours - (keep & threes);
 		byte *const from = d;
+		// Rolled: Clang 19 would unroll it, 302 bytes more (x86-64); GCC
+		// keeps it rolled either way.
 #pragma GCC unroll 1
 		for (size_t i = 0; i < W; ++i, first >>= 8, length >>= 8) {
 			store_unit(d, octal_escape(s[i]) ^ static_cast<byte>(first));
@@ -205,25 +224,49 @@ STRNVISX_HELPER byte *put_lone_escape(byte *d, const byte *&s, word w, word mark
 }
 
 // The pass a word or a block at a time, while far from the end of both
-// buffers: it stops source_margin (W + 3) source bytes and room_margin
-// (4 * W + 6) bytes of room short of them at least.  So a word's units, at most 4 * W, always fit, and
-// what a store writes past the units it holds (up to a word past a lone
-// escape, or 3 bytes past a dense word's last unit) ends 3 bytes short of
-// dst's end at least.  Those bytes are written over: by the units of the 3 or
-// more source bytes after them, each at least a byte, or when the text is cut
-// short, by units up to within 3 bytes of the end (one that does not fit needs
-// 4 at most).  Only whole units that fit are counted as written, so the byte
-// loop goes on from where this stops.
-constexpr size_t source_margin = W + 3;
-constexpr size_t room_margin = 4 * W + 6;
+// buffers.  Each round sets stop, the first source byte where no step may
+// start: at most by_source = n - source_margin bytes on, and at most
+// by_room = (room - room_margin) / 4 (a unit is 4 bytes at most).  A step
+// that starts before stop so has at least source_margin + 1 = W + 2 source
+// bytes left and, since each byte before it took at most 4 bytes of room,
+// at least room_margin + 4 = 4 * W + 2 bytes of room.  A step is a plain
+// word, a run of plain blocks (its tests and copies end at stop), a lone
+// escape, or dense words, each of which starts before stop.
+//
+// - Reads: the word at s, W bytes, and no byte past it.
+// - Stores past the units: a lone escape's word store up to W - 2 - k bytes
+//   past its unit (at byte k, 2 bytes long), its unit store up to 2; a
+//   dense word's last unit store 3 (a 1-byte copy); plain words and blocks,
+//   none.  A run of blocks stores its units alone, a byte for each byte it
+//   reads before stop, within the 4 bytes of room each of those has; any
+//   other step stores at most 4 * W bytes from d (a dense word's last unit
+//   starts 4 * (W - 1) on at most).
+// - Those bytes are written over before the routine returns, so that none
+//   stays past the terminator.  If the source runs out, the bytes after the
+//   step do it, a byte of units each at least, then the terminator: a dense
+//   word leaves W + 2 - W = 2 of them, whose units and terminator cover its
+//   3 bytes; a lone escape leaves W + 1 - k, at least 2.  If the text is cut
+//   short, the byte loop's units do it: it stops with at most 3 bytes left
+//   (a unit needs 4 at most), the terminator in the first, so only the last
+//   2 bytes of dst may stay unwritten, and a step's stores, at most 4 * W
+//   bytes, end before them: 4 * W + 2 bytes of room.
+//
+// Hence the margins: source_margin = W + 1 (W to read, and a dense word's
+// 3 stray bytes less the terminator's 1, less the 1 that starting before
+// stop adds), room_margin = 4 * W - 2 (4 * W + 2 less the 4 that starting
+// before stop adds).  One byte less in either leaves a stray byte past the
+// terminator, and the fuzz replay finds it (the seed margin-room-dense for
+// the room).  Only whole units that fit are counted as written, so the byte
+// loop goes on from where this stops; the ends of both buffers are counts,
+// and no pointer is formed past one beyond the end of either.
+constexpr size_t source_margin = W + 1;
+constexpr size_t room_margin = 4 * W - 2;
 
-[[maybe_unused]] STRNVISX_HELPER void encode_words(const byte *&s, size_t &n, byte *&d, size_t &room, bool octal)
+__attribute__((__unused__)) STRNVISX_HELPER void encode_words(const byte *&s, size_t &n, byte *&d, size_t &room, bool octal)
 {
 	while (n > source_margin && room >= room_margin + 4) {
-		// Each source byte takes at most 4 bytes of room, so every step
-		// that starts before stop is within the margins; once there, they
-		// are counted again from what is left.
-		const size_t by_room = (room - room_margin) / 4;
+		// Once at stop, the margins are counted again from what is left.
+		const size_t by_room = (room - room_margin) >> 2;
 		const size_t by_source = n - source_margin;
 		const byte *const stop = s + (by_room < by_source ? by_room : by_source);
 		const byte *const start = s;
@@ -231,13 +274,13 @@ constexpr size_t room_margin = 4 * W + 6;
 		// Plain runs between escapes are short in text and in log lines, so
 		// the first two blocks' worth of a run go word by word; a longer run
 		// goes on a block to a test.
-		const byte *words_to = s + 2 * block;
+		size_t words_left = 2 * block / W;
 		while (s < stop) {
 			const word w = load_word(s);
 			if (!has_escape(w, octal)) {
 				store_word(d, w);
 				s += W, d += W;
-				if (s >= words_to && s < stop) {
+				if (--words_left == 0 && s < stop) {
 					// From the word boundary of the source within the
 					// word just copied, so that every load is aligned;
 					// the block where a test fails goes word by word.
@@ -245,7 +288,7 @@ constexpr size_t room_margin = 4 * W + 6;
 					s -= back, d -= back;
 					const size_t copied = copy_blocks(s, d, static_cast<size_t>(stop - s), octal);
 					s += copied, d += copied;
-					words_to = s + block;
+					words_left = block / W;
 				}
 				continue;
 			}
@@ -255,7 +298,7 @@ constexpr size_t room_margin = 4 * W + 6;
 				d = put_dense_words(d, s, stop, f);
 			else
 				d = put_lone_escape(d, s, w, marks);
-			words_to = s + 2 * block;
+			words_left = 2 * block / W;
 		}
 		n -= static_cast<size_t>(s - start);
 		room -= static_cast<size_t>(d - from);
@@ -283,12 +326,20 @@ STRNVISX_HELPER void trim_pad(const byte *&s, size_t &n)
 // large as SIZE_MAX is just a large count.
 STRNVISX_HELPER int encode(byte *d, size_t room, const byte *s, size_t n, int flags)
 {
+	// A byte to escape by octal is one whose b - lowest_copied, as a byte, is
+	// above copied_span: under octal, b - 0x20 above 0x5f, a byte outside
+	// 0x20-0x7f; without, b - 0 is never above 0xff.  One test a byte either
+	// way, as a loop built once for each flag has it: short fields under
+	// OCTAL|TRIM went at 0.74x a byte loop built at -O3, unswitched, when
+	// the loop tested the flag and then the byte, and go at 1.02x to 1.08x.
 	const bool octal = (flags & STRNVISX_OCTAL) != 0;
+	const byte lowest_copied = octal ? 0x20 : 0;
+	const byte copied_span = octal ? 0x5f : 0xff;
 	if ((flags & STRNVISX_TRIM) != 0)
 		trim_pad(s, n);
 	for (; n != 0; ++s, --n) {
 		const byte b = s[0];
-		if (octal && needs_octal(b)) {
+		if (static_cast<byte>(b - lowest_copied) > copied_span) {
 			if (room < 4)
 				goto out;
 			d[0] = backslash;
@@ -325,9 +376,11 @@ out:
 
 // A long text: its pad and its units by words as far as they go, then the
 // byte loop for the rest, with nothing left to trim.  (A template, so that
-// a build without the word path does not compile it even unoptimised; the
-// word path's two entries are marked maybe_unused for such a build.)
-template <int = 0> __attribute__((noinline)) STRNVISX_NO_PROTECTOR int encode_long(byte *d, size_t room, const byte *s, size_t n, int flags)
+// a build without the word path does not compile it even unoptimised.)
+// Out of line, so that the entry, which every short text goes through,
+// keeps the byte loop's frame alone: 8 bytes with GCC 12 and 0 with Clang
+// 19 (x86-64, -O2), where in line it would take the word path's 128 and 104.
+template <int = 0> static __attribute__((__noinline__)) STRNVISX_NO_PROTECTOR int encode_long(byte *d, size_t room, const byte *s, size_t n, int flags)
 {
 	if ((flags & STRNVISX_TRIM) != 0) {
 		skip_pad_words(s, n);
@@ -337,17 +390,20 @@ template <int = 0> __attribute__((noinline)) STRNVISX_NO_PROTECTOR int encode_lo
 	return encode(d, room, s, n, flags & ~STRNVISX_TRIM);
 }
 
-} // namespace
+} // namespace strnvisx_word
 
-extern "C" STRNVISX_NO_PROTECTOR int strnvisx(char *dst, size_t dlen, const char *src, size_t slen, int flags)
+extern "C" STRNVISX_NO_PROTECTOR int strnvisx(char *dst, __SIZE_TYPE__ dlen, const char *src, __SIZE_TYPE__ slen, int flags)
 {
+	using strnvisx_word::byte;
 	if (dlen == 0)
 		return -1;
 	// Unsigned bytes, whatever the signedness of plain char.
 	byte *const d = reinterpret_cast<byte *>(dst);
 	const byte *const s = reinterpret_cast<const byte *>(src);
-	if constexpr (has_words)
-		if (slen > words_from)
-			return encode_long<>(d, dlen, s, slen, flags);
-	return encode(d, dlen, s, slen, flags);
+	if constexpr (strnvisx_word::has_words)
+		if (slen > strnvisx_word::words_from)
+			return strnvisx_word::encode_long<>(d, dlen, s, slen, flags);
+	return strnvisx_word::encode(d, dlen, s, slen, flags);
 }
+
+#pragma pop_macro("inline")

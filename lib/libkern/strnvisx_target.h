@@ -22,8 +22,11 @@
  * is its byte loop alone.  GCC 12 for aarch64 still says it may access
  * unaligned words under -mstrict-align, and there puts the word path's
  * unaligned words together from bytes, unless the tree also undefines
- * __ARM_FEATURE_UNALIGNED.
+ * __ARM_FEATURE_UNALIGNED or sets STRNVISX_WORDS to 0.  A tree that sets it
+ * to 1 where the machine lacks either gets code that keeps the routine's
+ * results but may be slow, or call the compiler's runtime for the count.
  */
+#ifndef STRNVISX_WORDS
 #if !defined(__OPTIMIZE_SIZE__) &&                                              \
 	(defined(__x86_64__) || defined(__i386__) || defined(__powerpc__) ||   \
 	 (defined(__s390x__) && defined(__ARCH__) && __ARCH__ >= 7) ||        \
@@ -33,16 +36,22 @@
 #else
 #define STRNVISX_WORDS 0
 #endif
+#endif
 
 /*
  * STRNVISX_BIG_ENDIAN: 1 where the first byte of a word in memory is its most
  * significant.  Only the two helpers that turn a byte's place in memory into
- * bits of a word and back read it (first_low, store_unit).
+ * bits of a word and back read it (first_low, store_unit).  A tree may set
+ * it, from its own configuration (Linux: CONFIG_CPU_BIG_ENDIAN), for a
+ * compiler that does not define __BYTE_ORDER__; set against the machine's
+ * order, the word path puts bytes in the wrong places.
  */
+#ifndef STRNVISX_BIG_ENDIAN
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
 #define STRNVISX_BIG_ENDIAN 1
 #else
 #define STRNVISX_BIG_ENDIAN 0
+#endif
 #endif
 
 #endif /* STRNVISX_TARGET_H */

@@ -16,22 +16,34 @@
 #include "strnvisx_target.h"
 
 
-// The routine's helpers, these and those of strnvisx.cpp: small, and put in
-// line wherever the compiler optimises; unoptimised, each is a call with a
-// frame of its own, rather than more slots in the frame of its caller.  None
-// keeps an array or buffer of its own, so a stack protector has nothing to
-// guard in them, yet unoptimised a compiler would guard the locals whose
-// address is passed on, and call __stack_chk_fail, which a kernel may not
-// have.
+// The routine's helpers, these and those of strnvisx.cpp: small, of this
+// file alone, and put in line wherever the compiler optimises; unoptimised,
+// each is a call with a frame of its own, rather than more slots in the
+// frame of its caller.  Every attribute is spelt with underscores, so that a
+// tree's macros of the bare names (Linux's noinline, __packed...) leave it
+// alone.  A tree may define inline itself: Linux adds gnu_inline, under
+// which C++ emits no copy of a function out of line, so that unoptimised
+// every call would go to a symbol nobody defines.  The routine means the
+// keyword, and the tree's macro is put back at the end.
+#pragma push_macro("inline")
+#undef inline
+//
+// No stack protector: none of them keeps an array or buffer of its own, so
+// it has nothing to guard, yet unoptimised -fstack-protector-strong guards
+// the locals whose address is passed on, or a struct, and calls
+// __stack_chk_fail, which a kernel may not have.  Without the attribute,
+// Clang 19 at -O0 guards encode and encode_long (x86-64), GCC 12 at -O0
+// put_lone_escape (PowerPC); which ones differs by compiler and target, so
+// every function has it.
 #ifdef __has_attribute
-#if __has_attribute(no_stack_protector)
-#define STRNVISX_NO_PROTECTOR __attribute__((no_stack_protector))
+#if __has_attribute(__no_stack_protector__)
+#define STRNVISX_NO_PROTECTOR __attribute__((__no_stack_protector__))
 #endif
 #endif
 #ifndef STRNVISX_NO_PROTECTOR
 #define STRNVISX_NO_PROTECTOR
 #endif
-#define STRNVISX_HELPER inline STRNVISX_NO_PROTECTOR
+#define STRNVISX_HELPER static inline STRNVISX_NO_PROTECTOR
 
 namespace strnvisx_word {
 
@@ -53,14 +65,16 @@ constexpr word backslashes = repeat_byte(backslash);
 constexpr word spaces = repeat_byte(0x20);
 
 // A member of a packed struct may lie at any address, and may_alias lets it
-// read bytes of any type: the compiler emits one unaligned access, in line
-// (a memcpy of the word could become a call).  Callers load a word only when
+// read bytes of any type: the compiler emits the access in line, one
+// unaligned load or store where the machine has it, bytes put together
+// where the build forbids it (GCC's -mstrict-align); a memcpy of the word
+// could become a call.  Callers load a word only when
 // all of its bytes lie in the buffer, so no byte outside it is touched, not
 // even one in the same page.
-struct __attribute__((packed, may_alias)) unaligned_word {
+struct __attribute__((__packed__, __may_alias__)) unaligned_word {
 	word w;
 };
-struct __attribute__((packed, may_alias)) unaligned_unit {
+struct __attribute__((__packed__, __may_alias__)) unaligned_unit {
 	uint32_t u;
 };
 
@@ -69,12 +83,16 @@ STRNVISX_HELPER word load_word(const byte *p) { return reinterpret_cast<const un
 // A word at a word boundary: one load on every machine, where a build that
 // forbids unaligned access (-mstrict-align, which GCC does not tell the
 // code) would put an unaligned one together from bytes.
-typedef word __attribute__((may_alias)) aliased_word;
+typedef word __attribute__((__may_alias__)) aliased_word;
 
 STRNVISX_HELPER word load_aligned(const byte *p) { return *reinterpret_cast<const aliased_word *>(p); }
 
-// How far p lies past the word boundary before it.
-STRNVISX_HELPER size_t misalignment(const byte *p) { return reinterpret_cast<__UINTPTR_TYPE__>(p) % W; }
+// How far p lies past the word boundary before it.  A mask, not % W, which
+// unoptimised code on 32-bit Arm would make a call to the division helper.
+STRNVISX_HELPER size_t misalignment(const byte *p)
+{
+	return static_cast<size_t>(reinterpret_cast<__UINTPTR_TYPE__>(p) & (W - 1));
+}
 
 // clang-tidy does not see a write through the cast, and would have p const.
 STRNVISX_HELPER void store_word(byte *p, word w) // NOLINT(readability-non-const-parameter)
@@ -101,9 +119,14 @@ template <bool Octal> STRNVISX_HELPER word escape_bits(word w)
 		return (bs - ones) & ~bs;
 }
 
-// The same test without octal, a little cheaper, for a block: bytes from
-// 0x80 up are marked too, so that only a zero answer is sure.
-STRNVISX_HELPER word maybe_backslash_bits(word w) { return (w ^ backslashes) - ones; }
+// The same test without octal, a little cheaper, for a block: the top bits
+// cleared first, a byte borrows only if its low seven bits are a
+// backslash's, so that 0xdc is marked too (and borrows may mark the bytes
+// above), and only a zero answer is sure.  Text in UTF-8 has 0xdc only as
+// the lead byte of U+0700 to U+073F, so its blocks pass: 4 KiB of it goes at
+// 8.4x the byte loop, where without the mask every block failed and went
+// word by word, at 3.8x; the mask's and costs ASCII text, 9.8x to 8.4x.
+STRNVISX_HELPER word maybe_backslash_bits(word w) { return ((w & ~highs) ^ backslashes) - ones; }
 
 // Marks exactly the bytes of w from 0x20 to 0x7f, which octal copies: adding
 // 0x60 to the low seven bits of a byte carries into its top bit exactly when
@@ -161,5 +184,7 @@ STRNVISX_HELPER void store_unit(byte *d, uint32_t bytes) // NOLINT(readability-n
 }
 
 } // namespace strnvisx_word
+
+#pragma pop_macro("inline")
 
 #endif /* STRNVISX_WORD_H */
