@@ -429,10 +429,14 @@ endif
 #   make check-dist the tarball made twice and again from itself, the same
 #                   bytes each time; built, installed and removed from itself,
 #                   with no git and no network
-#   make deb        the Debian packages, built from the tarball into build/deb/,
-#                   and lintian on them (no error, no warning)
-#   make check-deb  those packages installed, their autopkgtest run, and
-#                   removed again (as root)
+#   make deb        the Debian source and binary packages, built from the
+#                   tarball and debian/ in a fresh Debian 12 build root
+#                   (cached in VORN_BUILDROOT, build/buildroot/ unless set),
+#                   twice in two folders with the same bytes, into build/deb/,
+#                   and lintian --pedantic on them (no error, no warning)
+#   make check-deb  those packages installed and their autopkgtests run, in
+#                   roots of their own made from the build root (as root)
+#   make check-build-types  every CMake build type built by GCC and by Clang
 VERSION       := $(shell sh tools/version)
 PREFIX        ?= /usr/local
 DESTDIR       ?=
@@ -441,9 +445,10 @@ INSTALL_ROOT   = $(if $(DESTDIR),$(abspath $(DESTDIR)))
 DIST          := $(BUILD)/dist
 TARBALL       := $(DIST)/vorn-$(VERSION).tar.gz
 DEB           := $(BUILD)/deb
+VORN_BUILDROOT ?= $(BUILD)/buildroot
 DEB_MISSING   := $(strip \
-	$(if $(shell command -v dpkg-buildpackage 2>/dev/null),,dpkg-dev) \
-	$(if $(shell command -v dh 2>/dev/null),,debhelper) \
+	$(if $(shell command -v dpkg-source 2>/dev/null),,dpkg-dev) \
+	$(if $(shell command -v mmdebstrap 2>/dev/null || command -v debootstrap 2>/dev/null),,mmdebstrap) \
 	$(if $(shell command -v lintian 2>/dev/null),,lintian) \
 	$(if $(shell command -v autopkgtest 2>/dev/null),,autopkgtest))
 DEB_NOT_ROOT  := $(if $(filter 0,$(shell id -u)),,yes)
@@ -477,22 +482,25 @@ check-dist: dist
 	@echo "== release tarball: passed =="
 
 deb: dist
-	sh tools/deb.sh $(TARBALL) $(DEB) $(JOBS)
+	sh tools/deb.sh $(TARBALL) $(DEB) $(JOBS) $(VORN_BUILDROOT)
 
 check-deb: $(if $(DEB_MISSING)$(DEB_NOT_ROOT),,deb)
 ifneq ($(DEB_MISSING),)
 	$(call skip,Debian packages,suite,$(DEB_MISSING))
 else ifneq ($(DEB_NOT_ROOT),)
-	@echo "The Debian packages suite installs the packages, which needs root."
+	@echo "The Debian packages suite makes a build root (chroot), which needs root."
 	@$(CI_FAILS)
 	@echo "Skipping the Debian packages suite."
 else
-	@echo "== Debian packages: installed, autopkgtest =="
-	sh tests/check_deb.sh $(DEB)
-	@echo "== Debian packages (lintian, autopkgtest): passed =="
+	@echo "== Debian packages: installed and autopkgtests run in roots of their own =="
+	sh tests/check_deb.sh $(DEB) $(VORN_BUILDROOT)
+	@echo "== Debian packages (build root, same bytes twice, lintian, autopkgtest): passed =="
 endif
 
-.PHONY: version install-build install uninstall dist check-dist deb check-deb
+check-build-types:
+	sh tools/build_types.sh build-types $(JOBS) $(CLANG)
+
+.PHONY: version install-build install uninstall dist check-dist deb check-deb check-build-types
 
 clean:
 	rm -rf $(BUILD) $(DEMO_BUILD) build-lines-* $(CROSS:%=build-%) $(CROSS:%=build-clang-%) $(CLANG_BUILD) $(MATRIX) $(ASAN_GCC) \
