@@ -129,11 +129,20 @@ SUITES := check-native $(CROSS:%=check-%) check-clang-native $(CROSS:%=check-cla
 SHARE  := $(call share,$(SUITES))
 # Every suite runs even when one fails, and the run ends with one line that
 # says what ran and passed, and what was skipped or failed.
+# The machine's package list, read before and after, must not change: no
+# suite installs or removes a package on the machine that runs it.
 CHECK_LOG := $(BUILD)/check.log
+PACKAGE_LIST = dpkg-query -W -f='$${Package}:$${Architecture} $${Version} $${Status}\n' 2>/dev/null | sort
 check:
 	@mkdir -p $(BUILD)
+	@$(PACKAGE_LIST) >$(BUILD)/packages.before
 	@{ $(MAKE) --no-print-directory -k -j $(JOBS) --output-sync=target JOBS=$(SHARE) check-all; \
-		echo $$? >$(CHECK_LOG).status; } 2>&1 | tee $(CHECK_LOG)
+		echo $$? >$(CHECK_LOG).status; \
+		$(PACKAGE_LIST) >$(BUILD)/packages.after; \
+		if cmp -s $(BUILD)/packages.before $(BUILD)/packages.after; then \
+			echo "make check: this machine's $$(wc -l <$(BUILD)/packages.after) packages are the same as before it"; \
+		else echo "make check: this machine's packages changed during make check:"; \
+			diff $(BUILD)/packages.before $(BUILD)/packages.after; echo 1 >$(CHECK_LOG).status; fi; } 2>&1 | tee $(CHECK_LOG)
 	@sh tools/check_verdict.sh $(CHECK_LOG) "$$(cat $(CHECK_LOG).status)" $$(($(MAKELEVEL) + 1))
 
 # The longest single suite, valgrind's, comes early, when it can.
@@ -449,8 +458,7 @@ VORN_BUILDROOT ?= $(BUILD)/buildroot
 DEB_MISSING   := $(strip \
 	$(if $(shell command -v dpkg-source 2>/dev/null),,dpkg-dev) \
 	$(if $(shell command -v mmdebstrap 2>/dev/null || command -v debootstrap 2>/dev/null),,mmdebstrap) \
-	$(if $(shell command -v lintian 2>/dev/null),,lintian) \
-	$(if $(shell command -v autopkgtest 2>/dev/null),,autopkgtest))
+	$(if $(shell command -v lintian 2>/dev/null),,lintian))
 DEB_NOT_ROOT  := $(if $(filter 0,$(shell id -u)),,yes)
 
 version:
@@ -466,11 +474,14 @@ install-build:
 install: install-build
 	DESTDIR=$(INSTALL_ROOT) $(CMAKE) --install $(INSTALL_BUILD)
 
-# What install puts there, found by installing into a folder of the build's
-# own, is removed, and then the folders of vorn's own that it leaves empty.
-uninstall: install-build
+# What install puts there, found by installing the build make install made,
+# as it is (nothing is built again), into a folder of the build's own, is
+# removed, and then the folders of vorn's own that it leaves empty.
+uninstall:
+	@[ -f $(INSTALL_BUILD)/cmake_install.cmake ] || \
+		{ echo "uninstall: no $(INSTALL_BUILD)/ here, which make install leaves and this reads"; exit 1; }
 	rm -rf $(INSTALL_BUILD)/listed
-	DESTDIR=$(CURDIR)/$(INSTALL_BUILD)/listed $(CMAKE) --install $(INSTALL_BUILD) >/dev/null
+	DESTDIR=$(CURDIR)/$(INSTALL_BUILD)/listed $(CMAKE) --install $(INSTALL_BUILD) --prefix $(PREFIX) >/dev/null
 	sh tools/uninstall.sh $(INSTALL_BUILD)/listed "$(INSTALL_ROOT)"
 
 dist:
@@ -504,4 +515,5 @@ check-build-types:
 
 clean:
 	rm -rf $(BUILD) $(DEMO_BUILD) build-lines-* $(CROSS:%=build-%) $(CROSS:%=build-clang-%) $(CLANG_BUILD) $(MATRIX) $(ASAN_GCC) \
-		$(ASAN_CLANG) $(SIGNED) $(UNSIGNED) $(COVERAGE) $(COVERAGE)-Os $(COVERAGE)-$(COVERAGE_PPC)-O2 $(COVERAGE)-$(COVERAGE_PPC)-Os $(LINT) $(LINUX_BUILD) $(INSTALL_BUILD)
+		$(ASAN_CLANG) $(SIGNED) $(UNSIGNED) $(COVERAGE) $(COVERAGE)-Os $(COVERAGE)-$(COVERAGE_PPC)-O2 $(COVERAGE)-$(COVERAGE_PPC)-Os $(LINT) $(LINUX_BUILD) $(INSTALL_BUILD) \
+		build-types

@@ -5,7 +5,8 @@
 # as a tarball under CACHE and printed.  A tarball already there for the same
 # CONTROL is reused; one made for another CONTROL is removed.  The packages
 # come from the mirrors this machine's apt uses (/etc/apt/sources.list and
-# sources.list.d/), so no host name is written here.  As root.
+# sources.list.d/), so no host name is written here.  A new debian/control
+# (or a new version of this script) makes a new one.  As root.
 #   buildroot.sh CONTROL CACHE
 set -eu
 control=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -20,7 +21,7 @@ deps=$(awk '
 	on { gsub(/^[ \t]+|[ \t]+$/, ""); s = s " " $0 }
 	END { sub(/^ /, "", s); print s }' "$control")
 [ -n "$deps" ] || { echo "buildroot: no Build-Depends in $control" >&2; exit 2; }
-key=$({ cat "$0"; printf '%s\n' "$deps"; } | sha256sum | cut -c1-16)
+key=$(cat "$0" "$control" | sha256sum | cut -c1-16)
 tarball=$cache/$suite-buildd-$key.tar
 if [ -s "$tarball" ]; then
 	echo "$tarball"
