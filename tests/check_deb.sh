@@ -32,6 +32,7 @@ in_root "$root" yes '
 	apt="apt-get -q -y --no-install-recommends -o Dpkg::Use-Pty=0"
 	find / -xdev \( -path /proc -o -path /debs -o -path /var/cache -o -path /var/lib -o -path /var/log \) -prune \
 		-o -print | sort >/tmp/before
+	apt-get -q update >/tmp/update.log 2>&1 || { cat /tmp/update.log; exit 1; }
 	$apt install /debs/*.deb >/tmp/install.log 2>&1 || { cat /tmp/install.log; exit 1; }
 	echo "check-deb: apt installed $(dpkg-query -W -f "\${Package}\n" '"$(echo $packages)"' | paste -sd " " -) in the root"
 	readelf -V /usr/lib/*/libvorn.so.1 | grep -q "Name: VORN_1.0" || { echo "check-deb: libvorn.so.1 has no VORN_1.0"; exit 1; }

@@ -6,7 +6,8 @@
 # CONTROL is reused; one made for another CONTROL is removed.  The packages
 # come from the mirrors this machine's apt uses (/etc/apt/sources.list and
 # sources.list.d/), so no host name is written here.  A new debian/control
-# (or a new version of this script) makes a new one.  As root.
+# (or a new version of this script) makes a new one.  VORN_BOOTSTRAP=debootstrap
+# takes debootstrap where mmdebstrap is installed too.  As root.
 #   buildroot.sh CONTROL CACHE
 set -eu
 control=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -37,7 +38,13 @@ done
 
 log=$cache/buildroot.log
 echo "buildroot: making the $suite build root (buildd variant and the Build-Depends) in $tarball" >&2
-if command -v mmdebstrap >/dev/null 2>&1; then
+# VORN_BOOTSTRAP picks the tool: mmdebstrap where it is found, or debootstrap.
+bootstrap=${VORN_BOOTSTRAP:-}
+if [ -z "$bootstrap" ]; then
+	bootstrap=debootstrap
+	command -v mmdebstrap >/dev/null 2>&1 && bootstrap=mmdebstrap
+fi
+if [ "$bootstrap" = mmdebstrap ]; then
 	# shellcheck disable=SC2086 # a list of files
 	mmdebstrap --variant=buildd --mode=root --format=tar --skip=cleanup/apt/lists \
 		--customize-hook="chroot \"\$1\" apt-get satisfy -q -y --no-install-recommends '$deps'" \
