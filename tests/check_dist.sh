@@ -75,7 +75,8 @@ said=$(LD_LIBRARY_PATH=$libdir "$root/usr/bin/strnvisx" --version | head -1)
 touch "$src/lib/libkern/strnvisx.cpp"
 in_tarball make -s uninstall PREFIX=/usr DESTDIR="$root" JOBS="$jobs" >"$tmp/uninstall.log" 2>&1 ||
 	{ tail -30 "$tmp/uninstall.log"; fail "make uninstall from the tarball failed"; }
-[ "$src/build-install/bin/strnvisx" -ot "$src/lib/libkern/strnvisx.cpp" ] || fail "make uninstall built the tool again"
+[ -z "$(find "$src/build-install/bin/strnvisx" -newer "$src/lib/libkern/strnvisx.cpp")" ] ||
+	fail "make uninstall built the tool again"
 if grep -q 'Building\|Linking' "$tmp/uninstall.log"; then fail "make uninstall built: $(grep -m1 'Building\|Linking' "$tmp/uninstall.log")"; fi
 left=$(find "$root" ! -type d)
 [ -z "$left" ] || fail "make uninstall left $(echo $left)"

@@ -20,7 +20,7 @@ for compiler in gcc:g++ "$clang:$(echo "$clang" | sed 's/clang/clang++/')"; do
 		dir=$out/${cc%%-*}-$type
 		if { cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE="$type" \
 			-DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" &&
-			MAKEFLAGS= cmake --build "$dir" -j "$jobs"; } >"$dir.log" 2>&1; then
+			MAKEFLAGS='' cmake --build "$dir" -j "$jobs"; } >"$dir.log" 2>&1; then
 			echo "build types: $type by $cc: built"
 		else
 			grep -m 5 -A 3 'error' "$dir.log" || tail -20 "$dir.log"

@@ -78,6 +78,17 @@ done
 
 changes="$out/vorn_${version}_source.changes $out/vorn_${version}_$arch.changes"
 echo "deb: lintian --pedantic on vorn_$version.dsc, the two .changes and every .deb"
-# shellcheck disable=SC2086 # a list of files
-lintian --fail-on error,warning --pedantic --display-info "$out/vorn_$version.dsc" $changes
+# As root, lintian runs as nobody, where nobody can read the packages.
+as_user=
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null 2>&1 &&
+	setpriv --reuid=nobody --regid=nogroup --clear-groups test -r "$out/vorn_$version.dsc" 2>/dev/null; then
+	lintian_home=$(mktemp -d "${TMPDIR:-/tmp}/vorn-lintian.XXXXXX")
+	chown nobody "$lintian_home"
+	as_user="setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME=$lintian_home TMPDIR=$lintian_home"
+fi
+# shellcheck disable=SC2086 # a list of files, and a command
+st=0
+$as_user lintian --fail-on error,warning --pedantic --display-info "$out/vorn_$version.dsc" $changes || st=$?
+[ -z "$as_user" ] || rm -rf "$lintian_home"
+[ "$st" -eq 0 ] || exit "$st"
 echo "deb: lintian found no error and no warning"
