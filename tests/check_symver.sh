@@ -20,8 +20,10 @@ printf '{\n\tglobal: vornns_strnvisx;\n\tlocal: *;\n};\n' >"$tmp/old.map"
 "$cc" -shared -nostdlib -Wl,-soname,libvorn.so.1 -Wl,--version-script="$tmp/old.map" \
 	-o "$tmp/old/libvorn.so.1" "$obj"
 ln -s libvorn.so.1 "$tmp/old/libvorn.so"
-"$readelf" -V "$tmp/old/libvorn.so.1" | grep -q 'No version information found' ||
+# (GNU readelf says there is none, llvm-readelf says nothing.)
+if "$readelf" -V "$tmp/old/libvorn.so.1" | grep -q 'Version definition'; then
 	fail "the 1.0.0-like library has version information"
+fi
 cp "$so" "$tmp/new/libvorn.so.1"
 ln -s libvorn.so.1 "$tmp/new/libvorn.so"
 
