@@ -5,7 +5,8 @@
 #                  AddressSanitizer and UndefinedBehaviorSanitizer (g++ and
 #                  clang++), with signed and unsigned plain char, under valgrind,
 #                  and in the test kernels; the release tarball and the Debian
-#                  packages (see Releases below); and end with one line that
+#                  packages (see Releases below); check that this machine's
+#                  package list is what it was; and end with one line that
 #                  says what ran and passed, what was skipped and what failed
 #   make check-metal  boot the test kernels under qemu-system, every target's
 #                  (make check-metal-ENTRY for one, ENTRY its name in targets/)
