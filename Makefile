@@ -5,7 +5,8 @@
 #                  AddressSanitizer and UndefinedBehaviorSanitizer (g++ and
 #                  clang++), with signed and unsigned plain char, under valgrind,
 #                  and in the test kernels; the release tarball and the Debian
-#                  packages (see Releases below); and end with one line that
+#                  packages (see Releases below); check that this machine's
+#                  package list is what it was; and end with one line that
 #                  says what ran and passed, what was skipped and what failed
 #   make check-metal  boot the test kernels under qemu-system, every target's
 #                  (make check-metal-ENTRY for one, ENTRY its name in targets/)
@@ -130,11 +131,20 @@ SUITES := check-native $(CROSS:%=check-%) check-clang-native $(CROSS:%=check-cla
 SHARE  := $(call share,$(SUITES))
 # Every suite runs even when one fails, and the run ends with one line that
 # says what ran and passed, and what was skipped or failed.
+# The machine's package list, read before and after, must not change: no
+# suite installs or removes a package on the machine that runs it.
 CHECK_LOG := $(BUILD)/check.log
+PACKAGE_LIST = dpkg-query -W -f='$${Package}:$${Architecture} $${Version} $${Status}\n' 2>/dev/null | sort
 check:
 	@mkdir -p $(BUILD)
+	@$(PACKAGE_LIST) >$(BUILD)/packages.before
 	@{ $(MAKE) --no-print-directory -k -j $(JOBS) --output-sync=target JOBS=$(SHARE) check-all; \
-		echo $$? >$(CHECK_LOG).status; } 2>&1 | tee $(CHECK_LOG)
+		echo $$? >$(CHECK_LOG).status; \
+		$(PACKAGE_LIST) >$(BUILD)/packages.after; \
+		if cmp -s $(BUILD)/packages.before $(BUILD)/packages.after; then \
+			echo "make check: this machine's $$(wc -l <$(BUILD)/packages.after) packages are the same as before it"; \
+		else echo "make check: this machine's packages changed during make check:"; \
+			diff $(BUILD)/packages.before $(BUILD)/packages.after; echo 1 >$(CHECK_LOG).status; fi; } 2>&1 | tee $(CHECK_LOG)
 	@sh tools/check_verdict.sh $(CHECK_LOG) "$$(cat $(CHECK_LOG).status)" $$(($(MAKELEVEL) + 1))
 
 # The longest single suite, valgrind's, comes early, when it can.
@@ -433,10 +443,14 @@ endif
 #   make check-dist the tarball made twice and again from itself, the same
 #                   bytes each time; built, installed and removed from itself,
 #                   with no git and no network
-#   make deb        the Debian packages, built from the tarball into build/deb/,
-#                   and lintian on them (no error, no warning)
-#   make check-deb  those packages installed, their autopkgtest run, and
-#                   removed again (as root)
+#   make deb        the Debian source and binary packages, built from the
+#                   tarball and debian/ in a fresh Debian 12 build root
+#                   (cached in VORN_BUILDROOT, build/buildroot/ unless set),
+#                   twice in two folders with the same bytes, into build/deb/,
+#                   and lintian --pedantic on them (no error, no warning)
+#   make check-deb  those packages installed and their autopkgtests run, in
+#                   roots of their own made from the build root (as root)
+#   make check-build-types  every CMake build type built by GCC and by Clang
 VERSION       := $(shell sh tools/version)
 PREFIX        ?= /usr/local
 DESTDIR       ?=
@@ -445,11 +459,11 @@ INSTALL_ROOT   = $(if $(DESTDIR),$(abspath $(DESTDIR)))
 DIST          := $(BUILD)/dist
 TARBALL       := $(DIST)/vorn-$(VERSION).tar.gz
 DEB           := $(BUILD)/deb
+VORN_BUILDROOT ?= $(BUILD)/buildroot
 DEB_MISSING   := $(strip \
-	$(if $(shell command -v dpkg-buildpackage 2>/dev/null),,dpkg-dev) \
-	$(if $(shell command -v dh 2>/dev/null),,debhelper) \
-	$(if $(shell command -v lintian 2>/dev/null),,lintian) \
-	$(if $(shell command -v autopkgtest 2>/dev/null),,autopkgtest))
+	$(if $(shell command -v dpkg-source 2>/dev/null),,dpkg-dev) \
+	$(if $(shell command -v mmdebstrap 2>/dev/null || command -v debootstrap 2>/dev/null),,mmdebstrap) \
+	$(if $(shell command -v lintian 2>/dev/null),,lintian))
 DEB_NOT_ROOT  := $(if $(filter 0,$(shell id -u)),,yes)
 
 version:
@@ -465,11 +479,14 @@ install-build:
 install: install-build
 	DESTDIR=$(INSTALL_ROOT) $(CMAKE) --install $(INSTALL_BUILD)
 
-# What install puts there, found by installing into a folder of the build's
-# own, is removed, and then the folders of vorn's own that it leaves empty.
-uninstall: install-build
+# What install puts there, found by installing the build make install made,
+# as it is (nothing is built again), into a folder of the build's own, is
+# removed, and then the folders of vorn's own that it leaves empty.
+uninstall:
+	@[ -f $(INSTALL_BUILD)/cmake_install.cmake ] || \
+		{ echo "uninstall: no $(INSTALL_BUILD)/ here, which make install leaves and this reads"; exit 1; }
 	rm -rf $(INSTALL_BUILD)/listed
-	DESTDIR=$(CURDIR)/$(INSTALL_BUILD)/listed $(CMAKE) --install $(INSTALL_BUILD) >/dev/null
+	DESTDIR=$(CURDIR)/$(INSTALL_BUILD)/listed $(CMAKE) --install $(INSTALL_BUILD) --prefix $(PREFIX) >/dev/null
 	sh tools/uninstall.sh $(INSTALL_BUILD)/listed "$(INSTALL_ROOT)"
 
 dist:
@@ -481,23 +498,27 @@ check-dist: dist
 	@echo "== release tarball: passed =="
 
 deb: dist
-	sh tools/deb.sh $(TARBALL) $(DEB) $(JOBS)
+	sh tools/deb.sh $(TARBALL) $(DEB) $(JOBS) $(VORN_BUILDROOT)
 
 check-deb: $(if $(DEB_MISSING)$(DEB_NOT_ROOT),,deb)
 ifneq ($(DEB_MISSING),)
 	$(call skip,Debian packages,suite,$(DEB_MISSING))
 else ifneq ($(DEB_NOT_ROOT),)
-	@echo "The Debian packages suite installs the packages, which needs root."
+	@echo "The Debian packages suite makes a build root (chroot), which needs root."
 	@$(CI_FAILS)
 	@echo "Skipping the Debian packages suite."
 else
-	@echo "== Debian packages: installed, autopkgtest =="
-	sh tests/check_deb.sh $(DEB)
-	@echo "== Debian packages (lintian, autopkgtest): passed =="
+	@echo "== Debian packages: installed and autopkgtests run in roots of their own =="
+	sh tests/check_deb.sh $(DEB) $(VORN_BUILDROOT)
+	@echo "== Debian packages (build root, same bytes twice, lintian, autopkgtest): passed =="
 endif
 
-.PHONY: version install-build install uninstall dist check-dist deb check-deb
+check-build-types:
+	sh tools/build_types.sh build-types $(JOBS) $(CLANG)
+
+.PHONY: version install-build install uninstall dist check-dist deb check-deb check-build-types
 
 clean:
 	rm -rf $(BUILD) $(DEMO_BUILD) build-lines-* $(CROSS:%=build-%) $(CROSS:%=build-clang-%) $(CLANG_BUILD) $(MATRIX) $(ASAN_GCC) \
-		$(ASAN_CLANG) $(SIGNED) $(UNSIGNED) $(COVERAGE) $(COVERAGE)-Os $(COVERAGE)-$(COVERAGE_PPC)-O2 $(COVERAGE)-$(COVERAGE_PPC)-Os $(LINT) $(LINUX_BUILD) $(INSTALL_BUILD)
+		$(ASAN_CLANG) $(SIGNED) $(UNSIGNED) $(COVERAGE) $(COVERAGE)-Os $(COVERAGE)-$(COVERAGE_PPC)-O2 $(COVERAGE)-$(COVERAGE_PPC)-Os $(LINT) $(LINUX_BUILD) $(INSTALL_BUILD) \
+		build-types

@@ -13,6 +13,11 @@
 #   <!-- covered by: test NAME -->     a ctest test of BUILD_DIR
 #   <!-- covered by: FILE -->          a file of the tree, such as .ci/run
 # on the line before its fence, and is not run; what it names must exist.
+# A block that needs a tool that not every machine has (another target's
+# compiler) follows
+#   <!-- needs: COMMAND ... -->
+# on the line before its fence, and is skipped, by its page and line and the
+# commands missing, where one of them is not found; under CI=true that fails.
 # docs/testing.md says the same for those who write the pages.
 # Usage: check_docs.sh SOURCE_DIR BUILD_DIR [PAGE ...]
 set -eu
@@ -29,7 +34,7 @@ if git -C "$src" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 		(cd "$src" && xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh) |
 		(cd "$src" && xargs -0 cp -P --parents -t "$tree")
 else
-	(cd "$src" && tar cf - --exclude='./build' --exclude='./build-*' .) | (cd "$tree" && tar xf -)
+	(cd "$src" && sh tools/files.sh | xargs -0 cp -P --parents -t "$tree")
 fi
 
 cd "$tree"
@@ -57,6 +62,11 @@ for page in "$@"; do
 			covered_line = NR
 			next
 		}
+		/^<!-- needs: .* -->$/ && !in_block {
+			needs = $0; sub(/^<!-- needs: /, "", needs); sub(/ -->$/, "", needs)
+			needs_line = NR
+			next
+		}
 		/^```/ && !in_block {
 			in_block = 1; lang = substr($0, 4); start = NR
 			skip = covered != "" && covered_line == NR - 1
@@ -64,13 +74,18 @@ for page in "$@"; do
 				printf "covered \"%s:%d\" \"%s\"\n", page, NR, covered
 			covered = ""
 			runs = !skip && (lang == "sh" || lang == "bash" || lang == "shell" || lang == "console")
+			guarded = runs && needs != "" && needs_line == NR - 1
+			needs_line = 0
+			if (guarded)
+				printf "if doc_needs \"%s:%d\" %s; then\n", page, NR, needs
 			if (runs && lang != "console")
 				printf "doc_where=\"%s:%d\"\n", page, NR
 			next
 		}
 		/^```$/ && in_block {
 			if (runs && lang == "console") flush_command()
-			in_block = 0; runs = 0
+			if (guarded) print "fi"
+			in_block = 0; runs = 0; guarded = 0
 			next
 		}
 		!in_block || !runs { next }
@@ -94,6 +109,20 @@ for page in "$@"; do
 				"test "*) ctest --test-dir "$DOC_BUILD" -N -R "^${2#test }\$" | grep -q "Total Tests: [1-9]" ;;
 				*) [ -e "$2" ] ;;
 				esac || { echo "$1: covered by '$2', which does not exist"; doc_failed=1; }
+			}
+			# doc_needs WHERE COMMAND...: true when every COMMAND is found.
+			doc_needs() {
+				_where=$1 _lacks=
+				shift
+				for _c; do command -v "$_c" >/dev/null 2>&1 || _lacks="$_lacks $_c"; done
+				[ -n "$_lacks" ] || return 0
+				if [ "${CI:-}" = true ]; then
+					echo "$_where: this block needs$_lacks, which this machine lacks (CI=true: failing)"
+					doc_failed=1
+				else
+					echo "$_where: skipped: this block needs$_lacks, which this machine lacks"
+				fi
+				return 1
 			}
 			trap 'st=$?; [ "$st" -eq 0 ] || [ -n "${doc_done:-}" ] || echo "$doc_where: a command of this block failed"' EXIT
 			set -e

@@ -1,6 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
-# libvorn exports vornns_strnvisx and nothing else, needs nothing, carries no
+# libvorn exports vornns_strnvisx at VORN_1.0 and nothing else, needs nothing, carries no
 # text relocation or writable data of its own, and nowhere carries the
 # unprefixed name.  Where the target marks libvorn for control-flow
 # protection, both libraries carry the note that readelf -n shows as
@@ -12,8 +12,10 @@ nm=$1 readelf=$2 objdump=$3 so=$4 ar=$5 property=${6:-} entry=${7:-}
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
-exported=$("$nm" -D --defined-only "$so" | awk '{ print $NF }')
-[ "$exported" = vornns_strnvisx ] || fail "libvorn.so exports: $(echo $exported)"
+# The one symbol, in the version node VORN_1.0 (whose own absolute symbol,
+# type A, is the node's and no code's).
+exported=$("$nm" -D --defined-only "$so" | awk '$2 != "A" { print $NF }')
+[ "$exported" = vornns_strnvisx@@VORN_1.0 ] || fail "libvorn.so exports: $(echo $exported)"
 imported=$("$nm" -D --undefined-only "$so")
 [ -z "$imported" ] || fail "libvorn.so needs: $imported"
 if "$readelf" -d "$so" | grep -q TEXTREL; then fail "libvorn.so has text relocations"; fi

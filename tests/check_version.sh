@@ -4,7 +4,7 @@
 # the version header's (written from it by make version, byte for byte as
 # the template gives it now), vorn.h's, the CMake package's, vorn.pc's, the
 # manual pages', the tool's --version, the soname's major, debian/changelog's
-# and the newest entry of NEWS.
+# (where there is one) and the newest entry of NEWS.
 #   check_version.sh VERSION SOURCE_DIR BUILD_DIR TOOL LIBVORN_SO C_COMPILER CMAKE READELF
 set -u
 version=$1 src=$2 build=$3 tool=$4 so=$5 cc=$6 cmake=$7 readelf=$8
@@ -49,8 +49,13 @@ done
 same "strnvisx --version" "$("$tool" --version | sed -n '1s/^strnvisx (vorn) //p')"
 soname=$("$readelf" -d "$so" | sed -n 's/.*(SONAME).*\[libvorn\.so\.\(.*\)\]/\1/p')
 [ "$soname" = "${version%%.*}" ] || { echo "FAIL: the soname's version is '$soname', not ${version%%.*}"; failed=1; }
-# Debian's own revision, if any, is not the release's.
-same "debian/changelog" "$(sed -n '1s/^vorn (\([^)-]*\)\(-[^)]*\)\{0,1\}).*/\1/p' "$src/debian/changelog")"
+# Debian's own revision, if any, is not the release's.  A release tarball
+# carries no debian/.
+if [ -f "$src/debian/changelog" ]; then
+	same "debian/changelog" "$(sed -n '1s/^vorn (\([^)-]*\)\(-[^)]*\)\{0,1\}).*/\1/p' "$src/debian/changelog")"
+else
+	echo "ok: no debian/changelog here (a release tarball carries no debian/)"
+fi
 same "NEWS" "$(sed -n 's/^vorn \([0-9][^ ]*\) .*/\1/p' "$src/NEWS" | head -1)"
 
 [ $failed -eq 0 ] && echo "version: $version everywhere"

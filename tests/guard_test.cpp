@@ -34,8 +34,11 @@ std::vector<Bytes> sources()
 	const unsigned char pads[] = {0x00, 0x20, 0xff};
 	for (size_t words = 1; words <= 12; ++words)
 		for (size_t len : {words * W - 1, words * W, words * W + 1}) {
-			Bytes plain(len, 'x'), escaped(len, 'y'), pad(len, 0), framed(len, 'z');
-			escaped.back() = 0x01;
+			// The escape appended rather than written over the last byte:
+			// GCC at -O2 -g cannot see len > 0 and warns of a store to
+			// back() of an empty vector (-Wstringop-overflow).
+			Bytes plain(len, 'x'), escaped(len - 1, 'y'), pad(len, 0), framed(len, 'z');
+			escaped.push_back(0x01);
 			for (size_t i = 0; i < len; ++i)
 				pad[i] = pads[i % 3];
 			for (size_t i = 0; i < len && i < W + 1; ++i)

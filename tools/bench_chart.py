@@ -65,7 +65,9 @@ def main():
         r = min(max(r, lo), hi)
         return left + width * (math.log10(r) - math.log10(lo)) / (math.log10(hi) - math.log10(lo))
 
+    # REUSE-IgnoreStart: the chart's own licence line, not this file's
     out = ['<!-- SPDX-License-Identifier: BSD-2-Clause -->',
+    # REUSE-IgnoreEnd
            f'<svg xmlns="http://www.w3.org/2000/svg" width="{left + width + 60}" height="{height}" '
            'font-family="sans-serif" font-size="12">',
            f'<rect width="100%" height="100%" fill="white"/>',

@@ -17,6 +17,9 @@
  * size an array.  Where 4 * slen + 1 does not fit in a size_t, that is for
  * slen above (SIZE_MAX - 1) / 4, it gives SIZE_MAX, which no allocation
  * satisfies, rather than a wrapped, small size.  slen is evaluated twice.
+ * size_t is named as __SIZE_TYPE__, which GCC and Clang predefine, since the
+ * header includes nothing (a tree may build with -nostdinc); a compiler
+ * without it is given it, e.g. -D__SIZE_TYPE__="unsigned long" (LP64).
  */
 #define STRNVISX_BUFSIZE(slen)                                                   \
 	((__SIZE_TYPE__)(slen) > ((__SIZE_TYPE__)-1 - 1) / 4 ? (__SIZE_TYPE__)-1 \
