@@ -91,11 +91,13 @@ STRNVISX_HELPER size_t pad_at(const byte *s, size_t n, bool from_end)
 
 // Drops whole words of pad from both ends of [s, s + n), the start first.
 // (This and encode_words are unused where the build has no word path.)
-// Kept rolled (#pragma GCC unroll 1), GCC renders pad runs at 21.2x the
-// byte loop rather than 18.1x, mixed pad 20.5x rather than 18.9x, but its
-// text grows, by 176 bytes on x86-64 and past its 4 KiB on s390x (4432).
+// Kept rolled (#pragma GCC unroll 1), GCC 12 renders 64 KiB of pad at
+// 21.4x the byte loop rather than 17.8x, mixed pad at 20.4x rather than
+// 19.0x, for 224 bytes more text on x86-64 (2747) and 496 on s390x (3840);
+// Clang's code is the same either way.
 __attribute__((__unused__)) STRNVISX_HELPER void skip_pad_words(const byte *&s, size_t &n)
 {
+#pragma GCC unroll 1
 	for (int end = 0; end != 2; ++end) {
 		const size_t pad = pad_at(s, n, end != 0);
 		s += end == 0 ? pad : 0;
@@ -131,39 +133,41 @@ STRNVISX_HELPER bool has_escape(word w, bool octal)
 	return ((octal ? escape_bits<true>(w) : escape_bits<false>(w)) & highs) != 0;
 }
 
-// Copies whole blocks from s to d, at a word boundary of the source, while
-// they fit in limit and the cheap test finds no byte to escape in them, and
-// returns how many bytes it copied.  Built once for each set of bytes to
+// Copies runs of four words from s to d, at a word boundary of the source,
+// while they fit in limit and the cheap test finds no byte to escape in
+// them, and returns how many bytes it copied.  Each word is stored as it is
+// tested, one load a word; the run whose test fails is stored too, but not
+// counted, and the units of its bytes go over it (encode_words says why they
+// do).  Four words, not a block of eight: with eight, GCC 12 keeps all of a
+// block's words live for its test, and the word path's frame on aarch64
+// grows from 128 bytes to 144, past its budget; with four, 4 KiB of text
+// goes at 10.2x the byte loop (8.3x when the block was tested, then copied
+// from a second load of each word).  Built once for each set of bytes to
 // escape: the two tests share so much that one loop for both would compute
-// both.  (Storing each word as it is tested, one load a word, takes 4 KiB
-// of text from 8.3x the byte loop to 10.1x, but GCC's frame for the word
-// path from 128 to 144 bytes on aarch64, past its budget of 128, and from
-// 240 to 288 on s390x, a call of 448, its budget exactly.)
+// both.
 template <bool Octal> STRNVISX_HELPER size_t copy_plain_blocks(const byte *s, byte *d, size_t limit)
 {
+	constexpr size_t run = block / 2;
 	size_t done = 0;
-	for (; limit - done >= block; done += block) {
+	for (; limit - done >= run; done += run) {
 		word any = 0;
-		// Both loops unrolled: GCC 12 leaves them rolled otherwise, and 4
-		// KiB of text goes at 6.5x the byte loop for the test rolled and
-		// 6.4x for the copy rolled, against 8.4x; 1 MiB under octal at 3.3x
-		// and 5.5x against 7.1x.  The test's unrolling costs GCC 384 bytes
-		// (x86-64), the copy's 48; Clang's code is the same either way.
-#pragma GCC unroll 8
-		for (size_t j = 0; j < block; j += W)
-			any |= Octal ? escape_bits<true>(load_aligned(s + done + j))
-				     : maybe_backslash_bits(load_aligned(s + done + j));
+		// Unrolled: GCC 12 leaves it rolled otherwise, and 4 KiB of text
+		// goes at 6.7x the byte loop against 10.2x, for 240 bytes of text
+		// (x86-64); Clang unrolls it either way.
+#pragma GCC unroll 4
+		for (size_t j = 0; j < run; j += W) {
+			const word w = load_aligned(s + done + j);
+			any |= Octal ? escape_bits<true>(w) : maybe_backslash_bits(w);
+			store_word(d + done + j, w);
+		}
 		if ((any & highs) != 0)
 			break;
-#pragma GCC unroll 8
-		for (size_t j = 0; j < block; j += W)
-			store_word(d + done + j, load_aligned(s + done + j));
 	}
 	return done;
 }
 
-// Copies whole plain blocks from s, at a word boundary of the source, while
-// they fit in limit, and returns how many bytes it copied.
+// Copies plain runs from s, at a word boundary of the source, while they
+// fit in limit, and returns how many bytes it copied.
 STRNVISX_HELPER size_t copy_blocks(const byte *s, byte *d, size_t limit, bool octal)
 {
 	return octal ? copy_plain_blocks<true>(s, d, limit) : copy_plain_blocks<false>(s, d, limit);
@@ -230,15 +234,19 @@ STRNVISX_HELPER byte *put_lone_escape(byte *d, const byte *&s, word w, word mark
 // that starts before stop so has at least source_margin + 1 = W + 2 source
 // bytes left and, since each byte before it took at most 4 bytes of room,
 // at least room_margin + 4 = 4 * W + 2 bytes of room.  A step is a plain
-// word, a run of plain blocks (its tests and copies end at stop), a lone
+// word, a series of plain runs (its tests and copies end at stop), a lone
 // escape, or dense words, each of which starts before stop.
 //
 // - Reads: the word at s, W bytes, and no byte past it.
 // - Stores past the units: a lone escape's word store up to W - 2 - k bytes
 //   past its unit (at byte k, 2 bytes long), its unit store up to 2; a
-//   dense word's last unit store 3 (a 1-byte copy); plain words and blocks,
-//   none.  A run of blocks stores its units alone, a byte for each byte it
-//   reads before stop, within the 4 bytes of room each of those has; any
+//   dense word's last unit store 3 (a 1-byte copy); plain words, none.  A
+//   series of runs stores a byte for each byte it reads, all before stop,
+//   within the 4 bytes of room each of those has: the units of the runs it
+//   counts, and the bytes of the one whose test failed, which it does not
+//   count, so that the steps after it encode those bytes again, from where
+//   it stored them; they lie before stop, so those steps reach all of them,
+//   and their units, a byte each at least, go over every stored byte.  Any
 //   other step stores at most 4 * W bytes from d (a dense word's last unit
 //   starts 4 * (W - 1) on at most).
 // - Those bytes are written over before the routine returns, so that none
@@ -273,7 +281,7 @@ __attribute__((__unused__)) STRNVISX_HELPER void encode_words(const byte *&s, si
 		byte *const from = d;
 		// Plain runs between escapes are short in text and in log lines, so
 		// the first two blocks' worth of a run go word by word; a longer run
-		// goes on a block to a test.
+		// goes on four words to a test.
 		size_t words_left = 2 * block / W;
 		while (s < stop) {
 			const word w = load_word(s);
@@ -283,7 +291,7 @@ __attribute__((__unused__)) STRNVISX_HELPER void encode_words(const byte *&s, si
 				if (--words_left == 0 && s < stop) {
 					// From the word boundary of the source within the
 					// word just copied, so that every load is aligned;
-					// the block where a test fails goes word by word.
+					// the run where a test fails goes word by word.
 					const size_t back = misalignment(s);
 					s -= back, d -= back;
 					const size_t copied = copy_blocks(s, d, static_cast<size_t>(stop - s), octal);
