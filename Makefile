@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: BSD-2-Clause
 # The front door: each target names a common task and drives CMake.
 #   make check     build and run the whole test suite, several builds at a time:
-#                  natively and on seven more targets under qemu-user, under
+#                  natively and on nine more targets under qemu-user, under
 #                  AddressSanitizer and UndefinedBehaviorSanitizer (g++ and
 #                  clang++), with signed and unsigned plain char, under valgrind,
 #                  and in the test kernels; the release tarball and the Debian

@@ -123,9 +123,11 @@ template <bool Octal> STRNVISX_HELPER word escape_bits(word w)
 // cleared first, a byte borrows only if its low seven bits are a
 // backslash's, so that 0xdc is marked too (and borrows may mark the bytes
 // above), and only a zero answer is sure.  Text in UTF-8 has 0xdc only as
-// the lead byte of U+0700 to U+073F, so its blocks pass: 4 KiB of it goes at
-// 8.4x the byte loop, where without the mask every block failed and went
-// word by word, at 3.8x; the mask's and costs ASCII text, 9.8x to 8.4x.
+// the lead byte of U+0700 to U+073F, so its blocks pass: 4 KiB of it went
+// at 8.4x the byte loop, where without the mask every block failed and went
+// word by word, at 3.8x; the mask's and cost ASCII text 9.8x to 8.4x (both
+// measured when a block was tested, then copied; copy_plain_blocks gives
+// the figures of its runs now).
 STRNVISX_HELPER word maybe_backslash_bits(word w) { return ((w & ~highs) ^ backslashes) - ones; }
 
 // Marks exactly the bytes of w from 0x20 to 0x7f, which octal copies: adding
